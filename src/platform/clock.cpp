@@ -1,0 +1,167 @@
+// The clocks and the one-shot timer service.
+#include "platform/clock.h"
+
+#include <chrono>
+
+namespace {
+SystemClock g_systemClock;
+IClock* g_clock = &g_systemClock;
+std::mutex g_globalTimersMutex;
+std::unique_ptr<TimerService> g_globalTimers;
+}  // namespace
+
+uint32_t SystemClock::Now() {
+    using namespace std::chrono;
+    return static_cast<uint32_t>(
+        duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+void SystemClock::Sleep(uint32_t ms) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+uint32_t VirtualClock::Now() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_now;
+}
+
+void VirtualClock::Set(uint32_t now) {
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_now = now;
+    }
+    if (m_timers) m_timers->RunDue();
+}
+
+void VirtualClock::Sleep(uint32_t ms) {
+    // Step through the interval one millisecond at a time only when timers are waiting, so
+    // they fire at their due time relative to each other.
+    if (!m_timers) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_now += ms;
+        m_slept += ms;
+        return;
+    }
+    for (uint32_t i = 0; i < ms; ++i) {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_now += 1;
+            m_slept += 1;
+        }
+        m_timers->RunDue();
+    }
+}
+
+IClock& CurrentClock() { return *g_clock; }
+
+void SetCurrentClock(IClock* clock) { g_clock = clock ? clock : &g_systemClock; }
+
+uint32_t GetTime() { return g_clock->Now(); }
+
+void SleepMs(uint32_t ms) { g_clock->Sleep(ms); }
+
+TimerService::TimerService(IClock& clock) : m_clock(clock) {
+    m_thread = std::thread([this] { Loop(); });
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_threadId = m_thread.get_id();
+}
+
+TimerService::~TimerService() {
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_stop = true;
+    }
+    m_wake.notify_all();
+    if (m_thread.joinable()) m_thread.join();
+}
+
+uint32_t TimerService::Start(uint32_t delayMs, Callback callback, uintptr_t user) {
+    uint32_t id;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        id = m_nextId++;
+        if (m_nextId == 0) m_nextId = 1;
+        m_entries[id] = Entry{id, m_clock.Now() + delayMs, std::move(callback), user};
+    }
+    m_wake.notify_all();
+    return id;
+}
+
+void TimerService::Kill(uint32_t id) {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_entries.erase(id);
+    if (std::this_thread::get_id() == m_threadId) return;
+    m_done.wait(lock, [&] { return m_running != id; });
+}
+
+bool TimerService::Pending(uint32_t id) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_entries.count(id) != 0;
+}
+
+bool TimerService::Due(const Entry& e, uint32_t now) const {
+    return static_cast<int32_t>(now - e.due) >= 0;
+}
+
+void TimerService::RunDue() {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    if (std::this_thread::get_id() == m_threadId) return;
+    uint64_t want = ++m_requestedGeneration;
+    m_wake.notify_all();
+    m_done.wait(lock, [&] { return m_processedGeneration >= want || m_stop; });
+}
+
+void TimerService::Loop() {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    while (!m_stop) {
+        uint32_t now = m_clock.Now();
+        // The earliest due entry, if any is due.
+        const Entry* next = nullptr;
+        for (auto& [id, e] : m_entries)
+            if (Due(e, now) && (!next || static_cast<int32_t>(e.due - next->due) < 0)) next = &e;
+        if (next) {
+            Entry e = std::move(m_entries.at(next->id));
+            m_entries.erase(e.id);
+            m_running = e.id;
+            lock.unlock();
+            e.callback(e.id, e.user);
+            lock.lock();
+            m_running = 0;
+            m_done.notify_all();
+            continue;
+        }
+        if (m_processedGeneration != m_requestedGeneration) {
+            m_processedGeneration = m_requestedGeneration;
+            m_done.notify_all();
+        }
+        if (m_clock.IsVirtual()) {
+            m_wake.wait(lock, [&] { return m_stop || m_requestedGeneration != m_processedGeneration; });
+        } else {
+            // Sleep until the earliest entry is due, or until a new one arrives.
+            uint32_t wait = 1000;
+            for (auto& [id, e] : m_entries) {
+                uint32_t left = e.due - now;
+                if (left < wait) wait = left;
+            }
+            m_wake.wait_for(lock, std::chrono::milliseconds(wait ? wait : 1));
+        }
+    }
+    m_done.notify_all();
+}
+
+TimerService& TimerService::Global() {
+    std::lock_guard<std::mutex> lock(g_globalTimersMutex);
+    if (!g_globalTimers) {
+        g_globalTimers = std::make_unique<TimerService>(CurrentClock());
+        if (CurrentClock().IsVirtual())
+            static_cast<VirtualClock&>(CurrentClock()).AttachTimers(g_globalTimers.get());
+    }
+    return *g_globalTimers;
+}
+
+void TimerService::ResetGlobal() {
+    std::lock_guard<std::mutex> lock(g_globalTimersMutex);
+    if (g_globalTimers && CurrentClock().IsVirtual())
+        static_cast<VirtualClock&>(CurrentClock()).AttachTimers(nullptr);
+    g_globalTimers.reset();
+}

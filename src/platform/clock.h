@@ -1,0 +1,105 @@
+// The millisecond clock, sleeping, and the one-shot timer service. The clock is injectable:
+// the real one reads the monotonic system clock; the virtual one (headless runs and tests)
+// stands still until someone sleeps, and then advances at once, so every frame is reproducible.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+class TimerService;
+
+class IClock {
+public:
+    virtual ~IClock() = default;
+    // Milliseconds, 32-bit and wrapping (about 49.7 days per turn).
+    virtual uint32_t Now() = 0;
+    virtual void Sleep(uint32_t ms) = 0;
+    virtual bool IsVirtual() const { return false; }
+};
+
+class SystemClock final : public IClock {
+public:
+    uint32_t Now() override;
+    void Sleep(uint32_t ms) override;
+};
+
+class VirtualClock final : public IClock {
+public:
+    explicit VirtualClock(uint32_t start = 0) : m_now(start) {}
+    uint32_t Now() override;
+    // Advances time by ms and lets the timer service run every event that fell due on the way,
+    // in order, before returning.
+    void Sleep(uint32_t ms) override;
+    bool IsVirtual() const override { return true; }
+    void Advance(uint32_t ms) { Sleep(ms); }
+    void Set(uint32_t now);
+    // Total milliseconds slept through this clock (for frame-schedule checks).
+    uint64_t TotalSlept() const { return m_slept; }
+    void AttachTimers(TimerService* timers) { m_timers = timers; }
+
+private:
+    std::mutex m_mutex;
+    uint32_t m_now;
+    uint64_t m_slept = 0;
+    TimerService* m_timers = nullptr;
+};
+
+// The process-wide clock used by GetTime and SleepMs. Defaults to the system clock.
+IClock& CurrentClock();
+void SetCurrentClock(IClock* clock);  // nullptr restores the system clock
+
+uint32_t GetTime();
+void SleepMs(uint32_t ms);
+
+// One-shot timers: a callback runs once on the service's own thread after its delay.
+class TimerService {
+public:
+    using Callback = std::function<void(uint32_t id, uintptr_t user)>;
+
+    explicit TimerService(IClock& clock);
+    ~TimerService();
+    TimerService(const TimerService&) = delete;
+    TimerService& operator=(const TimerService&) = delete;
+
+    // Returns the timer's identifier (never 0).
+    uint32_t Start(uint32_t delayMs, Callback callback, uintptr_t user);
+    // Cancels a pending timer. If its callback is running on the timer thread, waits for it to
+    // return first (unless called from that callback), so no callback outlives its owner.
+    void Kill(uint32_t id);
+    bool Pending(uint32_t id);
+
+    // For the virtual clock: run every timer due at or before the clock's time, then return.
+    void RunDue();
+
+    // The service for the current clock, created on first use.
+    static TimerService& Global();
+    static void ResetGlobal();  // after SetCurrentClock in tests
+
+private:
+    struct Entry {
+        uint32_t id;
+        uint32_t due;
+        Callback callback;
+        uintptr_t user;
+    };
+    void Loop();
+    bool Due(const Entry& e, uint32_t now) const;
+
+    IClock& m_clock;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::condition_variable m_done;
+    std::map<uint32_t, Entry> m_entries;
+    uint32_t m_nextId = 1;
+    uint32_t m_running = 0;  // id of the callback now running, 0 when none
+    uint64_t m_processedGeneration = 0;
+    uint64_t m_requestedGeneration = 0;
+    bool m_stop = false;
+    std::thread::id m_threadId;
+    std::thread m_thread;
+};

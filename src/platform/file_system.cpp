@@ -1,0 +1,135 @@
+// Native file access for the engine.
+#include "platform/file_system.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+
+#include "platform/text_codec.h"
+
+namespace {
+
+bool Exists(const std::string& p) {
+    struct stat st;
+    return ::stat(p.c_str(), &st) == 0;
+}
+
+// The entry of dir whose name equals name ignoring ASCII case, or name itself.
+std::string MatchComponent(const std::string& dir, const std::string& name) {
+    DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
+    if (!d) return name;
+    std::string found = name;
+    while (struct dirent* e = ::readdir(d)) {
+        if (::strcasecmp(e->d_name, name.c_str()) == 0) {
+            found = e->d_name;
+            break;
+        }
+    }
+    ::closedir(d);
+    return found;
+}
+
+}  // namespace
+
+std::string NativePath(std::string_view enginePath) {
+    std::string p = Cp932ToUtf8(enginePath);
+    for (char& c : p)
+        if (c == '\\') c = '/';
+    if (p.empty() || Exists(p)) return p;
+
+    // Walk the components, fixing case where the exact name is missing.
+    std::string out;
+    size_t pos = 0;
+    if (p[0] == '/') {
+        out = "/";
+        pos = 1;
+    }
+    while (pos <= p.size()) {
+        size_t slash = p.find('/', pos);
+        if (slash == std::string::npos) slash = p.size();
+        std::string comp = p.substr(pos, slash - pos);
+        pos = slash + 1;
+        if (comp.empty()) continue;
+        std::string candidate = out.empty() || out.back() == '/' ? out + comp : out + "/" + comp;
+        if (!Exists(candidate) && comp != "." && comp != "..") {
+            std::string dir = out.empty() ? "." : out;
+            std::string m = MatchComponent(dir, comp);
+            candidate = out.empty() || out.back() == '/' ? out + m : out + "/" + m;
+        }
+        out = candidate;
+    }
+    if (!p.empty() && p.back() == '/' && (out.empty() || out.back() != '/')) out += '/';
+    return out;
+}
+
+std::optional<std::vector<uint8_t>> ReadWholeFile(const std::string& nativePath) {
+    FILE* f = std::fopen(nativePath.c_str(), "rb");
+    if (!f) return std::nullopt;
+    std::vector<uint8_t> data;
+    uint8_t buffer[65536];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) data.insert(data.end(), buffer, buffer + n);
+    bool bad = std::ferror(f) != 0;
+    std::fclose(f);
+    if (bad) return std::nullopt;
+    return data;
+}
+
+bool WriteFileAtomic(const std::string& nativePath, const void* data, size_t size) {
+    std::string tmp = nativePath + ".tmp-XXXXXX";
+    int fd = ::mkstemp(tmp.data());
+    if (fd < 0) return false;
+    const uint8_t* p = static_cast<const uint8_t*>(data);
+    size_t left = size;
+    bool ok = true;
+    while (left > 0) {
+        ssize_t w = ::write(fd, p, left);
+        if (w < 0) {
+            if (errno == EINTR) continue;
+            ok = false;
+            break;
+        }
+        p += w;
+        left -= static_cast<size_t>(w);
+    }
+    if (ok) ok = ::fsync(fd) == 0;
+    // Keep the permissions an ordinary new file would get.
+    mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::fchmod(fd, 0666 & ~mask);
+    if (::close(fd) != 0) ok = false;
+    if (ok) ok = ::rename(tmp.c_str(), nativePath.c_str()) == 0;
+    if (!ok) {
+        ::unlink(tmp.c_str());
+        return false;
+    }
+    // Make the rename itself durable.
+    std::string dir = std::filesystem::path(nativePath).parent_path().string();
+    int dfd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY);
+    if (dfd >= 0) {
+        ::fsync(dfd);
+        ::close(dfd);
+    }
+    return true;
+}
+
+bool AppendToFile(const std::string& nativePath, std::string_view text) {
+    FILE* f = std::fopen(nativePath.c_str(), "ab");
+    if (!f) return false;
+    bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+    ok = (std::fclose(f) == 0) && ok;
+    return ok;
+}
+
+bool FileExists(const std::string& nativePath) { return Exists(nativePath); }
+
+bool MakeDirectories(const std::string& nativePath) {
+    std::error_code ec;
+    std::filesystem::create_directories(nativePath, ec);
+    return !ec || std::filesystem::is_directory(nativePath);
+}
