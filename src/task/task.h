@@ -15,7 +15,8 @@ public:
     static constexpr int kPhaseCount = 16;
 
     CTask();
-    virtual ~CTask() = default;
+    // A task destroyed while linked takes itself out of its list first.
+    virtual ~CTask();
     CTask(const CTask&) = delete;
     CTask& operator=(const CTask&) = delete;
 

@@ -12,7 +12,8 @@ CTaskManager::CTaskManager() {
 
 CTaskManager::~CTaskManager() {
     FlushPending();
-    // Tasks still linked belong to their owners; cut them loose so they do not point at us.
+    // Tasks still linked belong to their owners (a destroyed task unlinks itself, so every
+    // task found here is alive); cut them loose so they do not point at dead sentinels.
     CTask* t = m_head.m_next;
     while (t && t != &m_tail) {
         CTask* next = t->m_next;
