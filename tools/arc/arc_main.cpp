@@ -1,6 +1,8 @@
 // tessaroy-arc: the game makers' archive tool. It packs files into the archive format the
 // program reads (optionally turning UTF-8 text into the CP932 text with CR LF the scripts use),
 // lists and extracts archives, and verifies that every entry reads back.
+#include <fnmatch.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -27,7 +29,8 @@ constexpr int kUsage = 2;
 
 const char kUsageText[] =
     "usage:\n"
-    "  tessaroy-arc pack [--key KEY] [--plain] [--sjis] ARCHIVE [DIR|FILE...]\n"
+    "  tessaroy-arc pack [--key KEY] [--plain] [--sjis] [--exclude PATTERN]... ARCHIVE "
+    "[DIR|FILE...]\n"
     "  tessaroy-arc list [--key KEY] ARCHIVE\n"
     "  tessaroy-arc extract [--key KEY] ARCHIVE [ENTRY...] [-o DIR]\n"
     "  tessaroy-arc verify [--key KEY] ARCHIVE\n"
@@ -37,6 +40,8 @@ const char kUsageText[] =
     "          ARCHIVE, LZSS-compressed unless --plain. Entry names are stored in CP932 and\n"
     "          may be at most 31 bytes long. With no files the archive is empty.\n"
     "  --sjis  converts .txt and .csv files from UTF-8 with LF line ends to CP932 with CR LF.\n"
+    "  --exclude PATTERN  skips files and folders whose own name matches the shell pattern\n"
+    "          (for example README.md or '*.psd'); may be repeated.\n"
     "list      prints each entry's decoded size, stored size and name.\n"
     "extract   writes the named entries (all when none are named) under DIR (default .).\n"
     "verify    checks the index and reads every entry back.\n"
@@ -60,6 +65,7 @@ struct Options {
     std::string key = kArchiveKey;
     bool plain = false;
     bool sjis = false;
+    std::vector<std::string> excludes;
     std::string outDir = ".";
     bool outDirGiven = false;
     std::vector<std::string> args;  // ARCHIVE first
@@ -118,7 +124,15 @@ struct Input {
     std::string name;  // UTF-8, '\' between folders
 };
 
-bool CollectInputs(const std::vector<std::string>& args, std::vector<Input>* inputs) {
+bool Excluded(const std::string& leaf, const std::vector<std::string>& excludes) {
+    if (!leaf.empty() && leaf[0] == '.') return true;  // editors' and version control's files
+    for (const std::string& pattern : excludes)
+        if (::fnmatch(pattern.c_str(), leaf.c_str(), 0) == 0) return true;
+    return false;
+}
+
+bool CollectInputs(const std::vector<std::string>& args, const std::vector<std::string>& excludes,
+                   std::vector<Input>* inputs) {
     for (const std::string& a : args) {
         std::error_code ec;
         const fs::path p(a);
@@ -127,7 +141,7 @@ bool CollectInputs(const std::vector<std::string>& args, std::vector<Input>* inp
             for (auto it = fs::recursive_directory_iterator(p, ec); !ec && it != fs::end(it);
                  it.increment(ec)) {
                 const std::string leaf = it->path().filename().string();
-                if (!leaf.empty() && leaf[0] == '.') {
+                if (Excluded(leaf, excludes)) {
                     if (it->is_directory()) it.disable_recursion_pending();
                     continue;
                 }
@@ -157,7 +171,7 @@ int Pack(const Options& o) {
     if (o.args.empty()) return Usage("pack needs an ARCHIVE");
     const std::string archive = o.args[0];
     std::vector<Input> inputs;
-    if (!CollectInputs({o.args.begin() + 1, o.args.end()}, &inputs)) return kFailed;
+    if (!CollectInputs({o.args.begin() + 1, o.args.end()}, o.excludes, &inputs)) return kFailed;
 
     CArchiveWriter writer;
     std::map<std::string, std::string> taken;  // folded CP932 name -> file
@@ -380,6 +394,10 @@ int main(int argc, char** argv) {
             o.key = *v;
         } else if (s.rfind("--key=", 0) == 0) {
             o.key = s.substr(6);
+        } else if (s == "--exclude") {
+            auto v = value();
+            if (!v) return Usage("--exclude needs a pattern");
+            o.excludes.push_back(*v);
         } else if (s == "--plain") {
             o.plain = true;
         } else if (s == "--sjis") {
