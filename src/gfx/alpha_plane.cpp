@@ -123,7 +123,10 @@ int32_t CAlphaPlane::BltPlane(int32_t dstX, int32_t dstY, int32_t w, int32_t h,
                   &b))
         return kBltNothingVisible;
     if (mode != kModeCopy && mode != kModeAdd) return kBltUnknownMode;
-    for (int32_t r = 0; r < b.h; ++r) {
+    // Within one plane a copy downwards runs bottom-up, so no row is read after it was written.
+    const bool bottomUp = &source == this && b.dstY > b.srcY;
+    for (int32_t i = 0; i < b.h; ++i) {
+        const int32_t r = bottomUp ? b.h - 1 - i : i;
         uint8_t* d = m_rows[static_cast<size_t>(b.dstY + r)] + b.dstX;
         const uint8_t* s = source.m_rows[static_cast<size_t>(b.srcY + r)] + b.srcX;
         if (mode == kModeCopy) {
