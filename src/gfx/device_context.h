@@ -15,9 +15,15 @@ constexpr uint32_t MakeColorRef(uint8_t r, uint8_t g, uint8_t b) {
     return static_cast<uint32_t>(r) | (static_cast<uint32_t>(g) << 8) |
            (static_cast<uint32_t>(b) << 16);
 }
-constexpr uint8_t ColorRefRed(uint32_t c) { return static_cast<uint8_t>(c); }
-constexpr uint8_t ColorRefGreen(uint32_t c) { return static_cast<uint8_t>(c >> 8); }
-constexpr uint8_t ColorRefBlue(uint32_t c) { return static_cast<uint8_t>(c >> 16); }
+constexpr uint8_t ColorRefRed(uint32_t c) {
+    return static_cast<uint8_t>(c);
+}
+constexpr uint8_t ColorRefGreen(uint32_t c) {
+    return static_cast<uint8_t>(c >> 8);
+}
+constexpr uint8_t ColorRefBlue(uint32_t c) {
+    return static_cast<uint8_t>(c >> 16);
+}
 
 // Background modes of text output.
 constexpr int32_t TRANSPARENT = 1;
