@@ -151,6 +151,25 @@ TEST_F(DrawTest, FullScreenWithTheMenuShownCopiesEverythingBelowIt) {
     EXPECT_TRUE(Same(m_sink.rects.back(), FrameRect{1, 2, 3, 4}));
 }
 
+TEST_F(DrawTest, TheWindowsDisplayModeDecidesOnceLinked) {
+    struct Mode : CDisplayMode {
+        void Set(int32_t fullScreen, int32_t menu) {
+            m_fullScreen = fullScreen;
+            m_shownMenuHeight = menu;
+        }
+    } mode;
+    auto draw = Start(kPixelFormat8888);
+    draw->SetShownMenuHeight(50);
+    draw->SetFullScreenState(1);
+    draw->SetDisplayMode(&mode);
+    mode.Set(1, 23);
+    draw->Flip();
+    EXPECT_TRUE(Same(m_sink.rects.back(), FrameRect{0, 23, 800, 600}));
+    mode.Set(0, 0);
+    draw->Flip();
+    EXPECT_TRUE(m_sink.rects.back().Empty());
+}
+
 TEST_F(DrawTest, ALostScreenIsRestoredAndThenShownWhole) {
     auto draw = Start(kPixelFormat8888);
     draw->Flip();
