@@ -76,6 +76,7 @@ public:
                 uint32_t v = 0;
                 for (int32_t i = 0; i < TestBpp(m_format); ++i) v |= uint32_t(byte(rng)) << (8 * i);
                 if (key(rng)) v = KeyValue() | (m_format == kPixelFormat8888 ? v & 0xFF000000 : 0);
+                if (m_format == kPixelFormat555) v &= 0x7FFF;  // bit 15 is not part of a pixel
                 Set(x, y, v);
             }
     }
