@@ -117,7 +117,7 @@ RotateTrace LastRotateTrace() {
 }
 
 int32_t RotateBlt(const PixelView& dst, int32_t dx, int32_t dy, int32_t cx, int32_t cy,
-                  const PixelView& src, int32_t angle, float m, PixelRect* dirty) {
+                  const PixelView& src, int32_t angle, float m, FrameRect* dirty) {
     angle &= 1023;
     int32_t left = 10000, top = 10000, right = -10000, bottom = -10000;
     if (!dst.Empty() && !src.Empty() && m > 0 && SameRules(dst.format, src.format) &&
@@ -194,7 +194,7 @@ int32_t ZoomAlphaBlt(const PixelView& dst, const PlaneView& dstAlpha, int32_t x,
     const int32_t h = static_cast<int32_t>(std::min<int64_t>(zh, INT32_MAX));
     const uint64_t stepX = (uint64_t(src.width) << 16) / uint64_t(w);
     const uint64_t stepY = (uint64_t(src.height) << 16) / uint64_t(h);
-    BlitClip c;
+    BlitRect c;
     if (!ClipBlit(x, y, w, h, dst.width, dst.height, 0, 0, w, h, &c)) return 3;
     const BlendTables& t = GetBlendTables();
     auto P = [&](uint32_t a, uint32_t b) -> uint32_t { return t.product[(a << 8) | b]; };
@@ -267,7 +267,7 @@ int32_t StretchAddBlt(const PixelView& dst, int32_t x, int32_t y, int32_t w, int
     if (dst.Empty()) return 1;
     if (src.Empty()) return 2;
     if (w <= 0 || h <= 0) return 3;
-    BlitClip c;
+    BlitRect c;
     if (!ClipBlit(x, y, w, h, dst.width, dst.height, 0, 0, w, h, &c)) return 3;
     if (!SameRules(dst.format, src.format) || !IsKnownPixelFormat(dst.format)) return 0;
     const uint64_t stepX = (uint64_t(src.width) << 16) / uint64_t(w);
@@ -374,14 +374,14 @@ int32_t DrawLightLine(const PixelView& dst, int32_t x1, int32_t y1, int32_t x2, 
 
 int32_t StretchCopy(const PixelView& dst, int32_t dstX, int32_t dstY, int32_t dstW, int32_t dstH,
                     const PixelView& src, int32_t srcX, int32_t srcY, int32_t srcW, int32_t srcH,
-                    PixelRect* dirty) {
+                    FrameRect* dirty) {
     if (dst.Empty() || src.Empty() || dstW <= 0 || dstH <= 0 || srcW <= 0 || srcH <= 0 ||
         srcX < 0 || srcY < 0 || int64_t{srcX} + srcW > src.width ||
         int64_t{srcY} + srcH > src.height || !SameRules(dst.format, src.format))
         return 1;
-    BlitClip c;
+    BlitRect c;
     if (!ClipBlit(dstX, dstY, dstW, dstH, dst.width, dst.height, 0, 0, dstW, dstH, &c)) return 0;
-    if (dirty) *dirty = c.DstRect();
+    if (dirty) *dirty = DstRect(c);
     if (!IsKnownPixelFormat(dst.format)) return 0;
     const int32_t bpp = BytesPerPixel(dst.format);
     for (int32_t row = 0; row < c.h; ++row) {

@@ -7,7 +7,8 @@
 
 #include <cstdint>
 
-#include "effects/clipping.h"
+#include "gfx/pixel_view.h"
+#include "platform/frame_sink.h"
 #include "gfx/pixel_view.h"
 
 namespace pixel_ops {
@@ -16,7 +17,7 @@ namespace pixel_ops {
 // (dx + cx, dy + cy); destination pixels that map outside the source keep their value. Always 0;
 // writes its trace line; `dirty` receives the whole destination.
 int32_t RotateBlt(const PixelView& dst, int32_t dx, int32_t dy, int32_t cx, int32_t cy,
-                  const PixelView& src, int32_t angle, float m, PixelRect* dirty);
+                  const PixelView& src, int32_t angle, float m, FrameRect* dirty);
 
 // The same mapping on 8-bit planes, without trace or dirty marking.
 int32_t RotatePlane(const PlaneView& dst, int32_t dx, int32_t dy, int32_t cx, int32_t cy,
@@ -54,7 +55,7 @@ bool ClipLine(int64_t* x1, int64_t* y1, int64_t* x2, int64_t* y2, int32_t w, int
 // clipped. `dirty` receives the destination rectangle inside the destination.
 int32_t StretchCopy(const PixelView& dst, int32_t dstX, int32_t dstY, int32_t dstW, int32_t dstH,
                     const PixelView& src, int32_t srcX, int32_t srcY, int32_t srcW, int32_t srcH,
-                    PixelRect* dirty);
+                    FrameRect* dirty);
 
 // The trace of the last RotateBlt: the box around the written pixels (-20000 when none).
 struct RotateTrace {

@@ -29,9 +29,9 @@ TEST_P(GeometryFormats, RotateAtAngleZeroAndFullSizeIsAShiftedCopy) {
     src.Randomise(rng);
     dst.Randomise(rng);
     TestImage before = dst;
-    PixelRect dirty;
+    FrameRect dirty;
     EXPECT_EQ(RotateBlt(dst.View(), 3, 2, 3, 2, src.View(), 0, 1024.0f, &dirty), 0);
-    EXPECT_EQ(dirty, (PixelRect{0, 0, 12, 9}));
+    EXPECT_EQ(dirty, (FrameRect{0, 0, 12, 9}));
     for (int y = 0; y < 9; ++y)
         for (int x = 0; x < 12; ++x) {
             const bool inside = x >= 3 && x < 10 && y >= 2 && y < 7;
@@ -241,7 +241,9 @@ TEST(ZoomAlphaBlt, FullSizeOpaqueCopiesWideFormatsAndRaisesTheAlphaPlane) {
             for (int x = 0; x < 5; ++x) {
                 if (x == 0 && y == 0) continue;
                 ASSERT_EQ(dst.Get(1 + x, 1 + y) & 0xFFFFFF, src.Get(x, y) & 0xFFFFFF) << f;
-                if (f == kPixelFormat8888) ASSERT_EQ(dst.Get(1 + x, 1 + y) >> 24, 0u);
+                if (f == kPixelFormat8888) {
+                    ASSERT_EQ(dst.Get(1 + x, 1 + y) >> 24, 0u);
+                }
             }
         EXPECT_EQ(da.At(2, 2), 255);
         EXPECT_EQ(da.At(1, 1), 0);
@@ -273,9 +275,9 @@ TEST(RotatePlane, QuarterTurnAndEmptySource) {
 TEST(StretchCopy, NearestNeighbourWithChecks) {
     TestImage src(kPixelFormat8888, 2, 2), dst(kPixelFormat8888, 6, 6);
     src.Set(0, 0, 1), src.Set(1, 0, 2), src.Set(0, 1, 3), src.Set(1, 1, 4);
-    PixelRect dirty;
+    FrameRect dirty;
     EXPECT_EQ(StretchCopy(dst.View(), 4, 4, 4, 4, src.View(), 0, 0, 2, 2, &dirty), 0);
-    EXPECT_EQ(dirty, (PixelRect{4, 4, 6, 6}));
+    EXPECT_EQ(dirty, (FrameRect{4, 4, 6, 6}));
     EXPECT_EQ(dst.Get(4, 4), 1u);
     EXPECT_EQ(dst.Get(5, 5), 1u);
     EXPECT_EQ(StretchCopy(dst.View(), 0, 0, 4, 4, src.View(), 0, 0, 2, 2, nullptr), 0);

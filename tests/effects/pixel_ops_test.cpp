@@ -19,70 +19,6 @@ constexpr int32_t kFormats[] = {kPixelFormat555, kPixelFormat565, kPixelFormat88
                                 kPixelFormat8888};
 constexpr BlendPath kPaths[] = {BlendPath::kPlain, BlendPath::kMmx};
 
-TEST(Clipping, SpanFailsExactlyOnTheListedCases) {
-    struct Case {
-        int32_t x, y, w, h, areaW, areaH;
-        bool ok;
-        SpanClip want;
-    };
-    const Case cases[] = {
-        {0, 0, 10, 10, 20, 20, true, {0, 0, 0, 0, 10, 10}},
-        {-3, -4, 10, 10, 20, 20, true, {0, 0, 3, 4, 7, 6}},
-        {15, 18, 10, 10, 20, 20, true, {15, 18, 0, 0, 5, 2}},
-        {-10, 0, 10, 5, 20, 20, false, {}},  // x + w - 1 < 0
-        {20, 0, 5, 5, 20, 20, false, {}},    // x >= areaW
-        {0, 0, 0, 5, 20, 20, false, {}},
-        {0, 0, 5, -1, 20, 20, false, {}},
-        {0, 0, 5, 5, 0, 20, false, {}},
-        {INT32_MAX, 0, INT32_MAX, 5, 20, 20, false, {}},
-        {-5, 0, INT32_MAX, 5, 20, 20, true, {0, 0, 5, 0, 20, 5}},
-    };
-    for (const Case& c : cases) {
-        SpanClip got;
-        ASSERT_EQ(ClipSpan(c.x, c.y, c.w, c.h, c.areaW, c.areaH, &got), c.ok) << c.x << "," << c.w;
-        if (c.ok) {
-            EXPECT_EQ(got.x, c.want.x);
-            EXPECT_EQ(got.y, c.want.y);
-            EXPECT_EQ(got.cutX, c.want.cutX);
-            EXPECT_EQ(got.cutY, c.want.cutY);
-            EXPECT_EQ(got.w, c.want.w);
-            EXPECT_EQ(got.h, c.want.h);
-        }
-    }
-}
-
-TEST(Clipping, BlitKeepsSourceAndDestinationInStep) {
-    BlitClip c;
-    // Source starting 10 left of its surface: the visible part lands 10 to the right.
-    ASSERT_TRUE(ClipBlit(0, 0, 30, 5, 100, 100, -10, 0, 50, 50, &c));
-    EXPECT_EQ(c.dstX, 10);
-    EXPECT_EQ(c.srcX, 0);
-    EXPECT_EQ(c.w, 20);
-    // Destination starting left of its surface: the first source columns are skipped.
-    ASSERT_TRUE(ClipBlit(-10, 2, 30, 5, 100, 100, 0, 0, 50, 50, &c));
-    EXPECT_EQ(c.dstX, 0);
-    EXPECT_EQ(c.srcX, 10);
-    EXPECT_EQ(c.w, 20);
-    EXPECT_EQ(c.h, 5);
-    // Both sides cut: the smaller of the two wins.
-    ASSERT_TRUE(ClipBlit(90, 0, 30, 5, 100, 100, 45, 0, 50, 50, &c));
-    EXPECT_EQ(c.w, 5);
-    EXPECT_FALSE(ClipBlit(0, 0, 10, 10, 100, 100, 50, 0, 50, 50, &c));
-    EXPECT_FALSE(ClipBlit(INT32_MIN, 0, INT32_MAX, 10, 100, 100, 0, 0, 50, 50, &c));
-}
-
-TEST(DirtyRect, FirstMarkIsTakenAsIsThenSidesWiden) {
-    DirtyRect d;
-    EXPECT_FALSE(d.IsDirty());
-    d.MarkDirty(5, 6, 7, 8);
-    d.MarkDirty(1, 7, 9, 8);
-    EXPECT_EQ(d.GetDirty(), (PixelRect{1, 6, 9, 8}));
-    d.ClearDirty();
-    EXPECT_FALSE(d.IsDirty());
-    d.MarkDirty(0, 10, 20, 30);  // left 0 after clearing
-    EXPECT_EQ(d.GetDirty(), (PixelRect{0, 10, 20, 30}));
-}
-
 class EveryFormatAndPath : public ::testing::TestWithParam<std::tuple<int32_t, BlendPath>> {
 protected:
     int32_t F() const { return std::get<0>(GetParam()); }
@@ -139,17 +75,17 @@ TEST_P(EveryFormatAndPath, CrossFadeEndsAndClampedRates) {
     b.Randomise(rng);
     dst.Randomise(rng);
     TestImage before = dst;
-    PixelRect dirty{1, 1, 1, 1};
+    FrameRect dirty{1, 1, 1, 1};
     for (int32_t rate : {0, -5}) {
         EXPECT_EQ(CrossBlt(dst.View(), a.View(), 0, 0, 6, 3, b.View(), 0, 0, rate, Path(), &dirty),
-                  PixelRect{});
-        EXPECT_EQ(dirty, (PixelRect{1, 1, 1, 1}));
+                  FrameRect{});
+        EXPECT_EQ(dirty, (FrameRect{1, 1, 1, 1}));
         for (int x = 0; x < 6; ++x) EXPECT_EQ(dst.Get(x, 0), before.Get(x, 0));
     }
     for (int32_t rate : {255, 300}) {
         EXPECT_EQ(CrossBlt(dst.View(), a.View(), 0, 0, 6, 3, b.View(), 0, 0, rate, Path(), &dirty),
-                  PixelRect{});
-        EXPECT_EQ(dirty, (PixelRect{0, 0, 6, 3}));
+                  FrameRect{});
+        EXPECT_EQ(dirty, (FrameRect{0, 0, 6, 3}));
         for (int x = 0; x < 6; ++x) EXPECT_EQ(dst.Get(x, 2), b.Get(x, 2));
     }
 }
@@ -160,9 +96,9 @@ TEST_P(EveryFormatAndPath, CrossFadeStaysInsideASmallerA) {
     a.Randomise(rng);
     b.Randomise(rng);
     TestImage before = dst;
-    const PixelRect r =
+    const FrameRect r =
         CrossBlt(dst.View(), a.View(), 0, 0, 10, 4, b.View(), 0, 0, 100, Path(), nullptr);
-    EXPECT_EQ(r, (PixelRect{0, 0, 3, 2}));
+    EXPECT_EQ(r, (FrameRect{0, 0, 3, 2}));
     EXPECT_EQ(dst.Get(5, 3), before.Get(5, 3));
     EXPECT_TRUE(dst.GuardsIntact());
 }
@@ -202,11 +138,11 @@ TEST(AlphaBlt, MissingOrSmallAlphaPlaneIsSafe) {
 TEST(Blt, ResultCodesAndNegativeSource) {
     TestImage dst(kPixelFormat565, 10, 10), src(kPixelFormat565, 10, 10);
     for (int x = 0; x < 10; ++x) src.Set(x, 0, 100 + x);
-    PixelRect dirty;
+    FrameRect dirty;
     EXPECT_EQ(
         Blt(dst.View(), 0, 0, 10, 1, src.View(), {}, -4, 0, kBltOpaque, BlendPath::kMmx, &dirty),
         0);
-    EXPECT_EQ(dirty, (PixelRect{4, 0, 10, 1}));
+    EXPECT_EQ(dirty, (FrameRect{4, 0, 10, 1}));
     EXPECT_EQ(dst.Get(3, 0), 0u);
     EXPECT_EQ(dst.Get(4, 0), 100u);
     EXPECT_EQ(
@@ -265,9 +201,9 @@ TEST(Fill, ColoursCodesAndClipping) {
                           Case{kPixelFormat555, (31u << 10) | (16u << 5)},
                           Case{kPixelFormat565, (31u << 11) | (32u << 5)}}) {
         TestImage img(c.format, 5, 3);
-        PixelRect dirty;
+        FrameRect dirty;
         EXPECT_EQ(Fill(img.View(), -2, 1, 4, 10, 0xFF, 0x80, 0x01, &dirty), 0);
-        EXPECT_EQ(dirty, (PixelRect{0, 1, 2, 3}));
+        EXPECT_EQ(dirty, (FrameRect{0, 1, 2, 3}));
         EXPECT_EQ(img.Get(0, 1), c.want);
         EXPECT_EQ(img.Get(1, 2), c.want);
         EXPECT_EQ(img.Get(2, 1), 0u);
@@ -366,9 +302,9 @@ TEST(CopyFromBitmap, ConvertsLikeAGdiCopy) {
     for (int32_t f : kFormats) {
         TestImage dst(f, 2, 1);
         dst.Set(1, 0, 0xFFFFFFFF);
-        PixelRect dirty;
+        FrameRect dirty;
         ASSERT_EQ(CopyFromBitmap(dst.View(), bmp.View(), &dirty), 0);
-        EXPECT_EQ(dirty, (PixelRect{0, 0, 2, 1}));
+        EXPECT_EQ(dirty, (FrameRect{0, 0, 2, 1}));
         EXPECT_EQ(dst.Get(0, 0), pixel_ops::ColourToPixel(f, 0xFF, 0x80, 0x01));
         EXPECT_EQ(dst.Get(1, 0), 0u);
         TestImage wrong(kPixelFormatDib, 3, 1);

@@ -5,10 +5,19 @@
 
 #include <cstdint>
 #include <cstring>
+#include <ostream>
 #include <random>
 #include <vector>
 
 #include "gfx/pixel_view.h"
+#include "platform/frame_sink.h"
+
+inline bool operator==(const FrameRect& a, const FrameRect& b) {
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+inline std::ostream& operator<<(std::ostream& o, const FrameRect& r) {
+    return o << "(" << r.left << ", " << r.top << ", " << r.right << ", " << r.bottom << ")";
+}
 
 inline int32_t TestBpp(int32_t format) {
     return BytesPerPixel(format);
