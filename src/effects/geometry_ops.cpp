@@ -372,26 +372,4 @@ int32_t DrawLightLine(const PixelView& dst, int32_t x1, int32_t y1, int32_t x2, 
     return 0;
 }
 
-int32_t StretchCopy(const PixelView& dst, int32_t dstX, int32_t dstY, int32_t dstW, int32_t dstH,
-                    const PixelView& src, int32_t srcX, int32_t srcY, int32_t srcW, int32_t srcH,
-                    FrameRect* dirty) {
-    if (dst.Empty() || src.Empty() || dstW <= 0 || dstH <= 0 || srcW <= 0 || srcH <= 0 ||
-        srcX < 0 || srcY < 0 || int64_t{srcX} + srcW > src.width ||
-        int64_t{srcY} + srcH > src.height || !SameRules(dst.format, src.format))
-        return 1;
-    BlitRect c;
-    if (!ClipBlit(dstX, dstY, dstW, dstH, dst.width, dst.height, 0, 0, dstW, dstH, &c)) return 0;
-    if (dirty) *dirty = DstRect(c);
-    if (!IsKnownPixelFormat(dst.format)) return 0;
-    const int32_t bpp = BytesPerPixel(dst.format);
-    for (int32_t row = 0; row < c.h; ++row) {
-        const int32_t sy = srcY + int32_t(int64_t(c.srcY + row) * srcH / dstH);
-        for (int32_t col = 0; col < c.w; ++col) {
-            const int32_t sx = srcX + int32_t(int64_t(c.srcX + col) * srcW / dstW);
-            CopyPixel(At(dst, c.dstX + col, c.dstY + row, bpp), At(src, sx, sy, bpp), bpp);
-        }
-    }
-    return 0;
-}
-
 }  // namespace pixel_ops

@@ -9,7 +9,6 @@
 
 #include "gfx/pixel_view.h"
 #include "platform/frame_sink.h"
-#include "gfx/pixel_view.h"
 
 namespace pixel_ops {
 
@@ -49,13 +48,6 @@ int32_t DrawLightLine(const PixelView& dst, int32_t x1, int32_t y1, int32_t x2, 
 // Clips a segment to [0, w) x [0, h) (Cohen-Sutherland, repeated until both ends are inside, in
 // 64 bits). False when nothing of it is inside.
 bool ClipLine(int64_t* x1, int64_t* y1, int64_t* x2, int64_t* y2, int32_t w, int32_t h);
-
-// Nearest-neighbour copy of the source rectangle onto the destination rectangle. The source
-// rectangle must lie inside the source and both sizes be positive (else 1); the destination is
-// clipped. `dirty` receives the destination rectangle inside the destination.
-int32_t StretchCopy(const PixelView& dst, int32_t dstX, int32_t dstY, int32_t dstW, int32_t dstH,
-                    const PixelView& src, int32_t srcX, int32_t srcY, int32_t srcW, int32_t srcH,
-                    FrameRect* dirty);
 
 // The trace of the last RotateBlt: the box around the written pixels (-20000 when none).
 struct RotateTrace {

@@ -354,28 +354,4 @@ int32_t Noise(const PixelView& dst) {
     return kDone;
 }
 
-int32_t CopyFromBitmap(const PixelView& dst, const PixelView& bitmap, FrameRect* dirty) {
-    if (dst.Empty() || bitmap.Empty() || dst.width != bitmap.width || dst.height != bitmap.height ||
-        !Is24Bit(bitmap.format))
-        return kFailed;
-    if (dirty) *dirty = {0, 0, dst.width, dst.height};
-    if (!Known(dst.format)) return kDone;
-    for (int32_t y = 0; y < dst.height; ++y) {
-        uint8_t* d = dst.Row(y);
-        const uint8_t* s = bitmap.Row(y);
-        if (Is24Bit(dst.format)) {
-            std::memcpy(d, s, static_cast<size_t>(dst.width) * 3);
-            continue;
-        }
-        for (int32_t i = 0; i < dst.width; ++i, s += 3) {
-            const uint32_t v = ColourToPixel(dst.format, s[2], s[1], s[0]);
-            if (Is16Bit(dst.format))
-                Store16(d + 2 * i, static_cast<uint16_t>(v));
-            else
-                Store32(d + 4 * i, v);
-        }
-    }
-    return kDone;
-}
-
 }  // namespace pixel_ops

@@ -9,8 +9,8 @@
 
 #include "effects/blend_tables.h"
 #include "gfx/clip.h"
-#include "platform/frame_sink.h"
 #include "gfx/pixel_view.h"
+#include "platform/frame_sink.h"
 
 namespace pixel_ops {
 
@@ -71,16 +71,13 @@ int32_t Noise(const PixelView& dst);
 uint32_t NoiseState();
 void SetNoiseState(uint32_t state);
 
-// Copies a 24-bit bitmap of exactly the destination's size, converting as a GDI copy does
-// (channels truncated to the field width; the fourth byte of 8888 written 0). 1 on a size
-// mismatch.
-int32_t CopyFromBitmap(const PixelView& dst, const PixelView& bitmap, FrameRect* dirty);
-
 // One pixel of the destination format from a colour.
 uint32_t ColourToPixel(int32_t format, uint8_t red, uint8_t green, uint8_t blue);
 
 // The destination rectangle of a clipped copy.
-inline FrameRect DstRect(const BlitRect& c) { return {c.dstX, c.dstY, c.dstX + c.w, c.dstY + c.h}; }
+inline FrameRect DstRect(const BlitRect& c) {
+    return {c.dstX, c.dstY, c.dstX + c.w, c.dstY + c.h};
+}
 // The part of r inside [0, w) x [0, h); all zero when nothing is.
 FrameRect ClampRect(const FrameRect& r, int32_t w, int32_t h);
 

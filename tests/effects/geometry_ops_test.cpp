@@ -272,20 +272,4 @@ TEST(RotatePlane, QuarterTurnAndEmptySource) {
     EXPECT_EQ(dst.At(0, 0), 9);
 }
 
-TEST(StretchCopy, NearestNeighbourWithChecks) {
-    TestImage src(kPixelFormat8888, 2, 2), dst(kPixelFormat8888, 6, 6);
-    src.Set(0, 0, 1), src.Set(1, 0, 2), src.Set(0, 1, 3), src.Set(1, 1, 4);
-    FrameRect dirty;
-    EXPECT_EQ(StretchCopy(dst.View(), 4, 4, 4, 4, src.View(), 0, 0, 2, 2, &dirty), 0);
-    EXPECT_EQ(dirty, (FrameRect{4, 4, 6, 6}));
-    EXPECT_EQ(dst.Get(4, 4), 1u);
-    EXPECT_EQ(dst.Get(5, 5), 1u);
-    EXPECT_EQ(StretchCopy(dst.View(), 0, 0, 4, 4, src.View(), 0, 0, 2, 2, nullptr), 0);
-    EXPECT_EQ(dst.Get(3, 3), 4u);
-    EXPECT_EQ(dst.Get(2, 1), 2u);
-    EXPECT_EQ(StretchCopy(dst.View(), 0, 0, 4, 4, src.View(), 1, 0, 2, 2, nullptr), 1);
-    EXPECT_EQ(StretchCopy(dst.View(), 0, 0, 0, 4, src.View(), 0, 0, 2, 2, nullptr), 1);
-    EXPECT_TRUE(dst.GuardsIntact());
-}
-
 }  // namespace

@@ -296,22 +296,6 @@ TEST(Noise, PairsShareAValueAndAnOddColumnIsLeft) {
     EXPECT_EQ(i565.Get(0, 0), (0xC6u >> 3 << 11) | (0xC6u >> 2 << 5) | (0xC6u >> 3));
 }
 
-TEST(CopyFromBitmap, ConvertsLikeAGdiCopy) {
-    TestImage bmp(kPixelFormatDib, 2, 1);
-    bmp.Set(0, 0, 0xFF8001);  // red FF, green 80, blue 01
-    for (int32_t f : kFormats) {
-        TestImage dst(f, 2, 1);
-        dst.Set(1, 0, 0xFFFFFFFF);
-        FrameRect dirty;
-        ASSERT_EQ(CopyFromBitmap(dst.View(), bmp.View(), &dirty), 0);
-        EXPECT_EQ(dirty, (FrameRect{0, 0, 2, 1}));
-        EXPECT_EQ(dst.Get(0, 0), pixel_ops::ColourToPixel(f, 0xFF, 0x80, 0x01));
-        EXPECT_EQ(dst.Get(1, 0), 0u);
-        TestImage wrong(kPixelFormatDib, 3, 1);
-        EXPECT_EQ(CopyFromBitmap(dst.View(), wrong.View(), nullptr), kFailed);
-    }
-}
-
 // Every source x destination x weight for one byte, on every kernel level and both paths.
 class Exhaustive : public ::testing::TestWithParam<std::tuple<KernelLevel, BlendPath>> {
 protected:
