@@ -141,7 +141,7 @@ void DecodeSystemData(std::span<const uint8_t> bytes, SystemData& d,
         ReportDataError(kFileName, 0,
                         "has " + std::to_string(bytes.size()) + " bytes instead of " +
                             std::to_string(sizeof(SystemData)) + "; the rest keeps its defaults");
-    std::memcpy(&d, bytes.data(), std::min(bytes.size(), sizeof(SystemData)));
+    if (!bytes.empty()) std::memcpy(&d, bytes.data(), std::min(bytes.size(), sizeof(SystemData)));
     ClampSystemData(d);
 }
 
