@@ -1,15 +1,18 @@
 // Feeds arbitrary bytes to the script reader: split them as a script and run the statements
 // (bounded, since a script may loop for ever by design), parse them as one command, and read
-// them as the data tables. The first byte picks the variant.
+// them as the data tables, and decode them as the stored story record and system data. The
+// first byte picks the variant.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <span>
 
+#include "persist/system_data.h"
 #include "platform/message_box.h"
 #include "script/data_tables.h"
 #include "script/entry_source.h"
 #include "script/script_data.h"
+#include "script/script_state.h"
 #include "script/variable_store.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -19,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }();
     (void)once;
     if (size == 0) return 0;
-    uint8_t mode = data[0] % 3;
+    uint8_t mode = data[0] % 4;
     std::span<const uint8_t> body(data + 1, size - 1);
 
     auto script = std::make_unique<CScriptData>();
@@ -38,6 +41,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } else if (mode == 1) {
         script->ParseCommand(reinterpret_cast<const char*>(body.data()), body.size());
         for (int i = 0; i < script->ArgCount(); ++i) script->EvalArg(script->Arg(i));
+    } else if (mode == 3) {
+        // The stored records: the bytes padded to a story record, and as system data.
+        std::vector<uint8_t> record(body.begin(), body.end());
+        record.resize(kScriptStateSize);
+        auto state = std::make_unique<ScriptState>();
+        std::string error;
+        DecodeScriptState(record, *state, &error);
+        auto system = std::make_unique<SystemData>();
+        DecodeSystemData(body, *system);
     } else {
         VariableStore vars;
         vars.LoadTable(body);
