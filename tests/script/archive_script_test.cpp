@@ -13,7 +13,9 @@ class ArchiveScriptTest : public ScriptFixture {
 protected:
     void SetUp() override {
         ScriptFixture::SetUp();
-        path = std::filesystem::path(TESSAROY_BINARY_DIR) / "test_tmp" / "script_archive.arc";
+        path = std::filesystem::path(TESSAROY_BINARY_DIR) / "test_tmp" /
+               (std::string("script_") +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".arc");
         std::filesystem::create_directories(path.parent_path());
         std::vector<ArchiveEntryData> entries = {
             {"main.txt", GameBytes("<Mov r,1>\n<Jump there,sub.txt>\n#\n")},
