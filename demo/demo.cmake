@@ -12,9 +12,12 @@ foreach(_arc IN LISTS _demo_archives)
   if(_arc STREQUAL "script")
     list(APPEND _flags --sjis)
   endif()
+  # The file list is written out so that removing a file also repacks the archive.
+  list(JOIN _files "\n" _list)
+  file(CONFIGURE OUTPUT ${TESSAROY_DEMO_DIR}/${_arc}.files CONTENT "${_list}\n")
   add_custom_command(OUTPUT ${TESSAROY_DEMO_DIR}/${_arc}.arc
     COMMAND tessaroy-arc pack ${_flags} ${TESSAROY_DEMO_DIR}/${_arc}.arc ${_src}
-    DEPENDS tessaroy-arc ${_files}
+    DEPENDS tessaroy-arc ${_files} ${TESSAROY_DEMO_DIR}/${_arc}.files
     COMMENT "Packing demo/${_arc} into demo/${_arc}.arc"
     VERBATIM)
   list(APPEND _demo_outputs ${TESSAROY_DEMO_DIR}/${_arc}.arc)

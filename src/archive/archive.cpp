@@ -33,6 +33,8 @@ void ReportMissingFile(const std::string& enginePath) {
     ShowMessageBox(nullptr, enginePath + notice, std::string_view(), MB_OK);
 }
 
+constexpr size_t kLoggedProblems = 20;
+
 bool ReadExactly(FILE* f, void* dest, size_t size) {
     return size == 0 || std::fread(dest, 1, size, f) == size;
 }
@@ -48,8 +50,12 @@ void CArchive::Problem(const std::string& operation, const std::string& entryNam
     std::string line = "CArchive::" + operation + ": " + Cp932ToUtf8(m_path);
     if (!entryName.empty()) line += ": entry \"" + Cp932ToUtf8(entryName) + "\"";
     line += ": " + what;
+    // A wrong key makes every entry look damaged: log the first few, then only the count.
+    if (operation == "Open") {
+        m_problems.push_back(line);
+        if (m_problems.size() > kLoggedProblems) return;
+    }
     ErrorLog().Write(line);
-    if (operation == "Open") m_problems.push_back(line);
 }
 
 int32_t CArchive::Open(const std::string& fileName) {
@@ -135,6 +141,10 @@ int32_t CArchive::Open(const std::string& fileName) {
         m_index[FoldArchiveName(slot.entry.name)] = std::move(slot);
     }
 
+    if (m_problems.size() > kLoggedProblems)
+        ErrorLog().Write("CArchive::Open: " + Cp932ToUtf8(m_path) + ": " +
+                         std::to_string(m_problems.size() - kLoggedProblems) +
+                         " more damaged entries");
     m_compressed = header.compressed;
     m_count = header.count;
     m_opened = 1;

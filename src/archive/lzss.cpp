@@ -87,7 +87,7 @@ namespace {
 class MatchFinder {
 public:
     MatchFinder(const uint8_t* data, size_t size)
-        : m_buf(kRingSize + size, 0), m_head(kHashSize, -1), m_prev(kRingSize + size, -1) {
+        : m_buf(kRingSize + size, 0), m_head(kHashSize, kNone), m_prev(kRingSize + size, kNone) {
         if (size) std::memcpy(m_buf.data() + kRingSize, data, size);
         // Only the last 18 zero positions of the ring matter: they give the longest zero run.
         for (size_t i = kRingSize - kMaxMatch; i < kRingSize; ++i) Insert(i);
@@ -103,8 +103,8 @@ public:
         const uint8_t* cur = m_buf.data() + at;
         size_t best = 0;
         int steps = kMaxChain;
-        for (int32_t j = m_head[Hash(at)]; j >= 0 && steps-- > 0; j = m_prev[j]) {
-            const size_t dist = at - static_cast<size_t>(j);
+        for (uint32_t j = m_head[Hash(at)]; j != kNone && steps-- > 0; j = m_prev[j]) {
+            const size_t dist = at - j;
             if (dist > kRingSize) break;
             const uint8_t* cand = m_buf.data() + j;
             if (cand[best] != cur[best] && best > 0) continue;
@@ -125,6 +125,7 @@ private:
     static constexpr size_t kHashBits = 15;
     static constexpr size_t kHashSize = size_t{1} << kHashBits;
     static constexpr int kMaxChain = 512;
+    static constexpr uint32_t kNone = UINT32_MAX;  // entries are below 4 GiB
 
     size_t Hash(size_t at) const {
         if (at + kMinMatch > m_buf.size()) return 0;
@@ -137,12 +138,12 @@ private:
         if (at + kMinMatch > m_buf.size()) return;
         const size_t h = Hash(at);
         m_prev[at] = m_head[h];
-        m_head[h] = static_cast<int32_t>(at);
+        m_head[h] = static_cast<uint32_t>(at);
     }
 
     std::vector<uint8_t> m_buf;
-    std::vector<int32_t> m_head;
-    std::vector<int32_t> m_prev;
+    std::vector<uint32_t> m_head;
+    std::vector<uint32_t> m_prev;
 };
 
 class GroupWriter {
@@ -199,13 +200,13 @@ std::vector<uint8_t> LzssEncode(const uint8_t* data, size_t size, LzssParse pars
     if (parse == LzssParse::kOptimal) {
         // cost[i]: fewest bits to code data[i..]; a literal is 9 bits, a reference 17. Every
         // length from 3 up to the longest match at i is available (a prefix of that match).
-        std::vector<uint32_t> cost(size + 1, 0);
+        std::vector<uint64_t> cost(size + 1, 0);
         std::vector<uint8_t> choice(size + 1, 0);  // 0 literal, else reference length
         for (size_t i = size; i-- > 0;) {
             cost[i] = cost[i + 1] + 9;
             choice[i] = 0;
             for (size_t len = kMinMatch; len <= length[i]; ++len) {
-                const uint32_t c = cost[i + len] + 17;
+                const uint64_t c = cost[i + len] + 17;
                 if (c < cost[i]) {
                     cost[i] = c;
                     choice[i] = static_cast<uint8_t>(len);

@@ -2,6 +2,7 @@
 #include <png.h>
 
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "platform/frame_sink.h"
@@ -14,11 +15,10 @@ inline uint32_t Expand6(uint32_t v) { return (v << 2) | (v >> 4); }
 // One row of any format to 0x00RRGGBB.
 void ConvertRow(const uint8_t* src, int32_t format, int32_t count, uint32_t* dst) {
     switch (format) {
-        case kPixelFormat8888: {
-            const uint32_t* s = reinterpret_cast<const uint32_t*>(src);
-            for (int32_t i = 0; i < count; ++i) dst[i] = s[i] & 0x00FFFFFFu;
+        case kPixelFormat8888:
+            // The texture ignores the top byte, so rows go across unchanged.
+            std::memcpy(dst, src, static_cast<size_t>(count) * 4);
             break;
-        }
         case kPixelFormat565: {
             const uint16_t* s = reinterpret_cast<const uint16_t*>(src);
             for (int32_t i = 0; i < count; ++i) {

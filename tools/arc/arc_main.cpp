@@ -173,6 +173,14 @@ int Pack(const Options& o) {
     std::vector<Input> inputs;
     if (!CollectInputs({o.args.begin() + 1, o.args.end()}, o.excludes, &inputs)) return kFailed;
 
+    // An earlier copy of the archive inside a packed folder is not packed into itself.
+    std::error_code ec;
+    const fs::path self = fs::weakly_canonical(archive, ec);
+    std::erase_if(inputs, [&](const Input& in) {
+        std::error_code e;
+        return !ec && fs::weakly_canonical(in.file, e) == self;
+    });
+
     CArchiveWriter writer;
     std::map<std::string, std::string> taken;  // folded CP932 name -> file
     uint64_t total = 0;
@@ -243,7 +251,6 @@ int Pack(const Options& o) {
         Fail(error);
         return kFailed;
     }
-    std::error_code ec;
     std::printf("%s: %zu entries, %llu bytes packed into %llu\n", archive.c_str(), writer.Size(),
                 static_cast<unsigned long long>(total),
                 static_cast<unsigned long long>(fs::file_size(archive, ec)));
