@@ -38,6 +38,7 @@ protected:
 
 TEST_F(SystemDataTest, Defaults) {
     std::memset(d.get(), 0x5A, sizeof *d);
+    d->fullScreen = 1;
     std::vector<SpeakerEntry> speakers = {{0x0000FF, "A"}, {0xFF0000, "B"}};
     SetSystemDefaults(*d, 1, &speakers);
     EXPECT_EQ(d->reserved[0], 446);
@@ -55,7 +56,9 @@ TEST_F(SystemDataTest, Defaults) {
     EXPECT_EQ(d->sortKind, 0x5A5A5A5A);
     EXPECT_EQ(d->storyEnd, 0x5A5A5A5A);
     EXPECT_EQ(d->seenFlags[2023], 0x5A5A5A5A);
+    EXPECT_EQ(d->fullScreen, 1);  // the screen stays as it is
     SetSystemDefaults(*d, 0);
+    EXPECT_EQ(d->fullScreen, 0);
     EXPECT_EQ(d->sortKind, 0);
     EXPECT_EQ(d->seenFlags[2023], 0);
 }
