@@ -150,7 +150,8 @@ uint64_t NullAudioOutput::FramesConsumed() const {
 
 int32_t CaptureAudioOutput::Open(AudioMixer* mixer) {
     m_mixer = mixer;
-    if (mixer) mixer->SetWriteLead(0);
+    // As a sound card would, keep the write cursor a little ahead of the play cursor.
+    if (mixer) mixer->SetWriteLead(64);
     return mixer ? 0 : 1;
 }
 

@@ -16,12 +16,8 @@ CSoundChannel::CSoundChannel() {
     SetProc(0, &CSoundChannel::FadeProc);
 }
 
+// The task part takes itself out of the list.
 CSoundChannel::~CSoundChannel() {
-    // Out of the task list before the object goes.
-    if (m_tasks && m_tasks->HasTask(this)) {
-        Kill();
-        m_tasks->Sweep();
-    }
     m_buffer.Release();
 }
 
