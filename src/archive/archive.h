@@ -48,11 +48,24 @@ public:
     // The live entries in name order (for tools).
     std::vector<Entry> Entries() const;
 
+    // One line for each index entry the last Open refused as corrupt (UTF-8; also written to
+    // the error log). Such an entry is never found.
+    const std::vector<std::string>& Problems() const { return m_problems; }
+
 private:
+    struct Slot {
+        Entry entry;
+        bool corrupt = false;
+    };
+    const Slot* Find(const std::string& name) const;
+    void Problem(const std::string& operation, const std::string& entryName,
+                 const std::string& what);
+
     std::string m_path;
     std::string m_key;
     uint32_t m_compressed = 0;
     uint32_t m_count = 0;
     int32_t m_opened = 0;
-    std::map<std::string, Entry> m_index;
+    std::map<std::string, Slot> m_index;
+    std::vector<std::string> m_problems;
 };

@@ -17,9 +17,12 @@ enum PixelFormat : int32_t {
 constexpr int BytesPerPixel(int32_t format) {
     switch (format) {
         case kPixelFormat555:
-        case kPixelFormat565: return 2;
-        case kPixelFormat8888: return 4;
-        default: return 3;  // 888 and the 24-bit bitmap of GDI mode
+        case kPixelFormat565:
+            return 2;
+        case kPixelFormat8888:
+            return 4;
+        default:
+            return 3;  // 888 and the 24-bit bitmap of GDI mode
     }
 }
 

@@ -25,6 +25,22 @@ constexpr int PointParamY(intptr_t l) { return static_cast<int16_t>((l >> 16) & 
 constexpr uint32_t LowWord(uintptr_t v) { return static_cast<uint32_t>(v & 0xFFFF); }
 constexpr uint32_t HighWord(uintptr_t v) { return static_cast<uint32_t>((v >> 16) & 0xFFFF); }
 
+struct POINT {
+    int32_t x = 0, y = 0;
+};
+
+// What WM_GETMINMAXINFO's lParam points at: the limits a window may be sized to.
+struct MINMAXINFO {
+    POINT reserved;
+    POINT maxSize;
+    POINT maxPosition;
+    POINT minTrackSize;
+    POINT maxTrackSize;
+};
+
+// WM_SETCURSOR's hit-test code (low word of lParam) for the client area.
+constexpr uint32_t HTCLIENT = 1;
+
 // Messages.
 constexpr uint32_t WM_NULL = 0x0000;
 constexpr uint32_t WM_CREATE = 0x0001;

@@ -1,0 +1,38 @@
+# Packs each folder demo/<archive>/ into build/<preset>/demo/<archive>.arc with tessaroy-arc
+# (the script folder converted to CP932 with CR LF) and writes build/<preset>/demo/install.ini
+# naming them. The archives are rebuilt whenever a file in their folder changes; a new file is
+# picked up because the folder is globbed with CONFIGURE_DEPENDS.
+set(TESSAROY_DEMO_DIR ${PROJECT_BINARY_DIR}/demo)
+set(_demo_archives script pict bgm se voice voice2)
+set(_demo_outputs "")
+foreach(_arc IN LISTS _demo_archives)
+  set(_src ${CMAKE_CURRENT_SOURCE_DIR}/${_arc})
+  file(GLOB_RECURSE _files CONFIGURE_DEPENDS LIST_DIRECTORIES false ${_src}/*)
+  set(_flags --exclude README.md)
+  if(_arc STREQUAL "script")
+    list(APPEND _flags --sjis)
+  endif()
+  # The file list is written out so that removing a file also repacks the archive.
+  list(JOIN _files "\n" _list)
+  file(CONFIGURE OUTPUT ${TESSAROY_DEMO_DIR}/${_arc}.files CONTENT "${_list}\n")
+  add_custom_command(OUTPUT ${TESSAROY_DEMO_DIR}/${_arc}.arc
+    COMMAND tessaroy-arc pack ${_flags} ${TESSAROY_DEMO_DIR}/${_arc}.arc ${_src}
+    DEPENDS tessaroy-arc ${_files} ${TESSAROY_DEMO_DIR}/${_arc}.files
+    COMMENT "Packing demo/${_arc} into demo/${_arc}.arc"
+    VERBATIM)
+  list(APPEND _demo_outputs ${TESSAROY_DEMO_DIR}/${_arc}.arc)
+endforeach()
+
+# The installation file the program reads with --install-file (scripts/play).
+file(CONFIGURE OUTPUT ${TESSAROY_DEMO_DIR}/install.ini CONTENT
+"INSTALL_PATH=${TESSAROY_DEMO_DIR}/
+SCRIPT_ARC=script.arc
+PICT_ARC=pict.arc
+BGM_ARC=bgm.arc
+SE_ARC=se.arc
+VOICE_ARC=voice.arc
+VOICE2_ARC=voice2.arc
+INSTALL_TYPE=1
+")
+
+add_custom_target(tessaroy_demo ALL DEPENDS ${_demo_outputs})

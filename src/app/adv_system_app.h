@@ -1,0 +1,87 @@
+// The game's application object: the framework object plus everything specific to the story
+// engine. Main() is the program entry's sequence (single-instance check, installation, Create);
+// Run() is the start-up, the main loop and the shutdown.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "app/command_line.h"
+#include "app/kvt_app.h"
+#include "platform/installation.h"
+#include "platform/instance_lock.h"
+#include "platform/menu.h"
+
+class CAdvSystemApp : public CKVTApp {
+public:
+    // Exit statuses of the program.
+    enum ExitStatus : int32_t {
+        kExitOk = 0,
+        kExitFailed = 1,
+        kExitUsage = 2,
+        kExitAlreadyRunning = 3
+    };
+
+    static constexpr uint32_t kWidth = 800;
+    static constexpr uint32_t kHeight = 600;
+    static constexpr uint32_t kBackBufferMemory = 2048;
+    static constexpr const char* kAppLockName = "tessaroy_app";
+    static constexpr const char* kLauncherLockName = "tessaroy_menu";
+
+    explicit CAdvSystemApp(CommandLine commandLine);
+    ~CAdvSystemApp() override;
+
+    int32_t WndProc(WindowHandle wnd, uint32_t msg, uintptr_t wParam, intptr_t lParam) override;
+    void Run() override;
+
+    // The program entry after construction; returns the exit status.
+    int32_t Main();
+
+    // kExitOk to go on; otherwise the program ends with that status (the launcher's message
+    // has been shown when it is the launcher that runs).
+    int32_t CheckSingleInstance();
+    // Reads the installation file; false after showing the "not installed" message.
+    bool ReadInstallation();
+
+    void SetFullScreen(int32_t on);
+    // The exit confirmation; 1 when the program is ending.
+    int32_t ConfirmExit();
+    void UpdateScreenMarks();
+
+    const Installation& Install() const { return m_install; }
+    const std::string& InstallPath() const { return m_install.installPath; }
+    uint32_t InstallType() const { return m_install.installType; }
+    int32_t MovieSkip() const { return m_movieSkip; }
+    int32_t TransitionRunning() const { return m_transitionRunning; }
+    void SetTransitionRunning(int32_t running) { m_transitionRunning = running; }
+    CMenu* MenuBar() { return m_menuBar.get(); }
+    CMenu* PopupMenu() { return m_popupMenu.get(); }
+    // The full-screen switch of the player's settings.
+    int32_t FullScreenSetting() const { return m_fullScreenSetting; }
+    void SetFullScreenSetting(int32_t on) { m_fullScreenSetting = on; }
+    const CommandLine& Options() const { return m_commandLine; }
+
+private:
+    // Start-up steps of Run, in their order; false ends the program.
+    bool StartUp();
+    void LoadMenuBar();
+    void ApplyScreenSetting();
+    void Shutdown();
+    void ShowVersion();
+    void HandleCommand(uint32_t id);
+
+    CommandLine m_commandLine;
+    int32_t m_movieSkip = 0;
+    Installation m_install;
+    CInstanceLock m_instanceLock;
+    int32_t m_transitionRunning = 0;
+    uint32_t m_appWidth = 0;
+    uint32_t m_appHeight = 0;
+    std::unique_ptr<CMenu> m_menuBar;
+    std::unique_ptr<CMenu> m_popupMenu;
+    int32_t m_fullScreenSetting = 0;
+};
+
+// The application pointer as the game's class.
+CAdvSystemApp* AdvApp();

@@ -1,0 +1,51 @@
+// Runs driven without a player.
+#include "app/headless_run.h"
+
+#include <cstdio>
+
+#include "app/error_log.h"
+#include "platform/file_system.h"
+#include "platform/message_queue.h"
+
+CHeadlessRun::CHeadlessRun(CKVTApp& app, std::vector<ScriptedMessage> input,
+                           std::vector<std::pair<uint64_t, std::string>> screenshots,
+                           uint64_t frameLimit)
+    : m_app(app), m_input(std::move(input)), m_shots(std::move(screenshots)), m_limit(frameLimit) {}
+
+bool CHeadlessRun::LoadInput(const std::string& path, std::vector<ScriptedMessage>* out,
+                             std::string* error) {
+    auto bytes = ReadWholeFile(path);
+    if (!bytes) {
+        *error = "cannot read " + path;
+        return false;
+    }
+    std::string why;
+    auto parsed = ParseInputScript(
+        std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()), &why);
+    if (!parsed) {
+        *error = path + ": " + why;
+        return false;
+    }
+    *out = std::move(*parsed);
+    return true;
+}
+
+void CHeadlessRun::BeforeFrame(uint64_t frame) {
+    WindowHandle wnd = m_app.Window().Handle();
+    while (m_next < m_input.size() && m_input[m_next].frame <= frame) {
+        const ScriptedMessage& m = m_input[m_next++];
+        if (wnd) PostMessage(wnd, m.message, m.wParam, m.lParam);
+    }
+}
+
+bool CHeadlessRun::AfterFrame(uint64_t frame) {
+    for (const auto& [n, file] : m_shots) {
+        if (n != frame) continue;
+        if (!WriteFramePng(m_app.Window().Platform().LastFrame(), file.c_str())) {
+            ++m_failedShots;
+            ErrorLog().Printf("screenshot %s failed", file.c_str());
+            std::fprintf(stderr, "tessaroy: cannot write the screenshot %s\n", file.c_str());
+        }
+    }
+    return m_limit == 0 || frame < m_limit;
+}

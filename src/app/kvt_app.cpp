@@ -1,0 +1,106 @@
+// The application framework object.
+#include "app/kvt_app.h"
+
+#include <unistd.h>
+
+#include "app/app_text.h"
+#include "app/error_log.h"
+#include "app/mouse.h"
+#include "platform/clock.h"
+#include "platform/message_box.h"
+#include "platform/message_queue.h"
+
+namespace {
+CKVTApp* g_app = nullptr;
+}  // namespace
+
+CKVTApp* App() {
+    return g_app;
+}
+void SetApp(CKVTApp* app) {
+    g_app = app;
+}
+
+CKVTApp::CKVTApp() : CMsgListener("CKVTApp") {}
+
+CKVTApp::~CKVTApp() {
+    if (g_app == this) g_app = nullptr;
+}
+
+int32_t CKVTApp::WndProc(WindowHandle, uint32_t msg, uintptr_t, intptr_t) {
+    if (msg == WM_DESTROY) PostQuitMessage(0);
+    return 0;
+}
+
+void CKVTApp::Run() {
+    Message m;
+    for (;;) {
+        if (!PeekMessage(&m, true)) {
+            SleepMs(1);
+            continue;
+        }
+        if (m.message == WM_QUIT) break;
+        DispatchMessage(m);
+    }
+}
+
+bool CKVTApp::InitDrawing(uint32_t, int32_t) {
+    m_displayMode.Initialise(&m_window, m_width, m_height, 0);
+    m_window.Listeners().Register(&m_displayMode, 1);
+    return true;
+}
+
+void CKVTApp::Create(uint32_t width, uint32_t height, uint32_t backBufferMemory, int32_t useDib) {
+    char cwd[4096];
+    if (::getcwd(cwd, sizeof cwd)) {
+        std::string folder = Sjis(cwd);
+        if (folder.empty() || folder.back() != '\\') folder += '\\';
+        Globals().workingFolder = folder;
+    }
+    m_width = width;
+    m_height = height;
+
+    ErrorLog().Write("CreateWindow");
+    if (!m_window.CreateMainWindow()) {
+        ShowMessageBox(nullptr, "Create Window error.", "err", MB_OK);
+        m_startupFailed = 1;
+        return;
+    }
+    ErrorLog().Write("CreateWindow done");
+    SetApp(this);
+    m_window.Listeners().Register(this, 1);
+
+    if (!InitDrawing(backBufferMemory, useDib)) {
+        m_startupFailed = 1;
+        m_window.Destroy();
+        return;
+    }
+    m_window.Listeners().Register(&Mouse(), 1);
+
+    m_window.SetClientSize(static_cast<int32_t>(width), static_cast<int32_t>(height));
+    m_window.Centre();
+    m_window.Show(true);
+
+    Run();
+    m_window.Destroy();
+}
+
+bool CKVTApp::PumpOneMessage() {
+    Message m;
+    if (!PeekMessage(&m, true)) return true;
+    if (m.message == WM_QUIT) return false;
+    DispatchMessage(m);
+    return true;
+}
+
+bool CKVTApp::RunFrame() {
+    uint64_t frame = m_frames + 1;
+    if (m_hooks) m_hooks->BeforeFrame(frame);
+    if (!PumpOneMessage()) return false;
+    m_tasks.RunPhase(0);
+    m_tasks.RunPhase(1);
+    m_tasks.EndFrame();
+    SleepMs(1);
+    m_frames = frame;
+    return !m_hooks || m_hooks->AfterFrame(frame);
+}

@@ -1,0 +1,63 @@
+// Chooses the row kernels from the processor once, unless the plain ones are forced.
+#include "effects/pixel_kernels.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+KernelLevel BestLevel() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx2")) return KernelLevel::kAvx2;
+    if (__builtin_cpu_supports("sse2")) return KernelLevel::kSse2;
+#endif
+    return KernelLevel::kReference;
+}
+
+KernelLevel InitialLevel() {
+    const char* plain = std::getenv("TESSAROY_PLAIN_KERNELS");
+    if (plain && std::strcmp(plain, "1") == 0) return KernelLevel::kReference;
+    return BestLevel();
+}
+
+std::atomic<int32_t>& Level() {
+    static std::atomic<int32_t> level{static_cast<int32_t>(InitialLevel())};
+    return level;
+}
+
+}  // namespace
+
+bool KernelLevelSupported(KernelLevel level) {
+    return static_cast<int32_t>(level) <= static_cast<int32_t>(BestLevel());
+}
+
+const PixelKernels& KernelsFor(KernelLevel level) {
+    switch (level) {
+        case KernelLevel::kAvx2:
+            return kAvx2Kernels;
+        case KernelLevel::kSse2:
+            return kSse2Kernels;
+        default:
+            return kReferenceKernels;
+    }
+}
+
+KernelLevel SetKernelLevel(KernelLevel level) {
+    if (!KernelLevelSupported(level)) level = BestLevel();
+    Level().store(static_cast<int32_t>(level));
+    return level;
+}
+
+KernelLevel ActiveKernelLevel() {
+    return static_cast<KernelLevel>(Level().load());
+}
+
+const PixelKernels& ActiveKernels() {
+    return KernelsFor(ActiveKernelLevel());
+}
+
+void ForcePlainKernels(bool on) {
+    SetKernelLevel(on ? KernelLevel::kReference : BestLevel());
+}

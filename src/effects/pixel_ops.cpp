@@ -1,0 +1,374 @@
+// The colour arithmetic of the surfaces over pixel views.
+#include "effects/pixel_ops.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "app/error_log.h"
+#include "effects/pixel_format_rules.h"
+#include "effects/pixel_kernels.h"
+
+namespace pixel_ops {
+namespace {
+
+// The operations do not convert between formats: both views must follow the same rules.
+bool SameRules(int32_t a, int32_t b) {
+    if (Is24Bit(a) && Is24Bit(b)) return true;
+    return a == b;
+}
+
+bool Known(int32_t format) {
+    return IsKnownPixelFormat(format);
+}
+
+uint32_t g_noiseState = 1;
+
+}  // namespace
+
+PixelView SubView(const PixelView& v, int32_t x, int32_t y, int32_t w, int32_t h) {
+    PixelView s = v;
+    s.pixels = v.Row(y) + static_cast<intptr_t>(x) * BytesPerPixel(v.format);
+    s.width = w;
+    s.height = h;
+    return s;
+}
+
+PlaneView SubPlane(const PlaneView& p, int32_t x, int32_t y, int32_t w, int32_t h) {
+    PlaneView s = p;
+    s.bytes = p.Row(y) + x;
+    s.width = w;
+    s.height = h;
+    return s;
+}
+
+uint32_t ColourToPixel(int32_t format, uint8_t red, uint8_t green, uint8_t blue) {
+    if (Is16Bit(format)) return Pack16(format, red, green, blue);
+    return (uint32_t{red} << 16) | (uint32_t{green} << 8) | blue;
+}
+
+int32_t Blt(const PixelView& dst, int32_t dstX, int32_t dstY, int32_t w, int32_t h,
+            const PixelView& src, const PlaneView& srcAlpha, int32_t srcX, int32_t srcY,
+            int32_t mode, BlendPath path, PixelRect* dirty) {
+    if (dst.Empty() || src.Empty()) return kNoSurface;
+    if (dst.pixels == src.pixels) return kSameSurface;
+    BlitClip c;
+    if (!ClipBlit(dstX, dstY, w, h, dst.width, dst.height, srcX, srcY, src.width, src.height, &c))
+        return kFailed;
+    if (!SameRules(dst.format, src.format)) {
+        ErrorLog().Printf("Blt: pixel formats differ (%d onto %d)", src.format, dst.format);
+        return kFailed;
+    }
+    if (mode == kBltAlpha) {
+        if (dirty) *dirty = c.DstRect();
+        return InnerAlphaBlt(dst, c.dstX, c.dstY, c.w, c.h, src, srcAlpha, c.srcX, c.srcY, path);
+    }
+    if (dirty) *dirty = c.DstRect();
+    if (!Known(dst.format)) return kDone;
+    const PixelView d = SubView(dst, c.dstX, c.dstY, c.w, c.h);
+    const PixelView s = SubView(src, c.srcX, c.srcY, c.w, c.h);
+    const PixelKernels& k = ActiveKernels();
+    const int32_t bpp = BytesPerPixel(dst.format);
+    for (int32_t y = 0; y < c.h; ++y) {
+        uint8_t* dr = d.Row(y);
+        const uint8_t* sr = s.Row(y);
+        if (mode != kBltKeyed)
+            std::memcpy(dr, sr, static_cast<size_t>(c.w) * bpp);
+        else if (Is16Bit(dst.format))
+            k.key16(dr, sr, c.w, dst.format);
+        else if (bpp == 4)
+            k.key32(dr, sr, c.w);
+        else
+            k.key24(dr, sr, c.w);
+    }
+    return kDone;
+}
+
+int32_t InnerAlphaBlt(const PixelView& dst, int32_t dstX, int32_t dstY, int32_t w, int32_t h,
+                      const PixelView& src, const PlaneView& srcAlpha, int32_t srcX, int32_t srcY,
+                      BlendPath path) {
+    if (dst.Empty() || src.Empty()) return kNoSurface;
+    if (dst.pixels == src.pixels) return kSameSurface;
+    if (srcAlpha.Empty()) {
+        ErrorLog().Write("CDirectDrawSurface::InnerAlphaBlt: the source has no alpha plane");
+        return kFailed;
+    }
+    // Only source pixels that have an alpha byte can be blended.
+    const int32_t sw = std::min(src.width, srcAlpha.width);
+    const int32_t sh = std::min(src.height, srcAlpha.height);
+    BlitClip c;
+    if (!ClipBlit(dstX, dstY, w, h, dst.width, dst.height, srcX, srcY, sw, sh, &c)) return kFailed;
+    if (!SameRules(dst.format, src.format)) return kFailed;
+    if (!Known(dst.format)) {
+        ErrorLog().Write(
+            path == BlendPath::kMmx
+                ? "CDirectDrawSurface::InnerAlphaBlt(MMX on)で謎のピクセルフォーマットが…"
+                : "CDirectDrawSurface::InnerAlphaBlt(MMX off)で謎のピクセルフォーマットが…");
+        return kDone;
+    }
+    const PixelView d = SubView(dst, c.dstX, c.dstY, c.w, c.h);
+    const PixelView s = SubView(src, c.srcX, c.srcY, c.w, c.h);
+    const PlaneView a = SubPlane(srcAlpha, c.srcX, c.srcY, c.w, c.h);
+    const PixelKernels& k = ActiveKernels();
+    const int32_t bpp = BytesPerPixel(dst.format);
+    for (int32_t y = 0; y < c.h; ++y) {
+        if (Is16Bit(dst.format))
+            k.alpha16(d.Row(y), s.Row(y), a.Row(y), c.w, dst.format);
+        else if (path == BlendPath::kMmx)
+            k.alphaMmx(d.Row(y), s.Row(y), a.Row(y), c.w, bpp);
+        else
+            k.alphaPlain(d.Row(y), s.Row(y), a.Row(y), c.w, bpp);
+    }
+    return kDone;
+}
+
+PixelRect CrossBlt(const PixelView& dst, const PixelView& a, int32_t x, int32_t y, int32_t w,
+                   int32_t h, const PixelView& b, int32_t srcX, int32_t srcY, int32_t rate,
+                   BlendPath path, PixelRect* dirty) {
+    rate = ClampRate(rate);
+    if (rate == 0) return {};
+    if (rate == 255) {
+        Blt(dst, x, y, w, h, b, PlaneView{}, srcX, srcY, kBltOpaque, path, dirty);
+        return {};
+    }
+    if (dst.Empty() || a.Empty() || b.Empty()) return {};
+    if (!SameRules(dst.format, a.format) || !SameRules(dst.format, b.format)) return {};
+    // A is read at the destination's own coordinates, so the rectangle must lie in A as well.
+    BlitClip c;
+    if (!ClipBlit(x, y, w, h, std::min(dst.width, a.width), std::min(dst.height, a.height), srcX,
+                  srcY, b.width, b.height, &c))
+        return {};
+    const PixelRect drawn = c.DstRect();
+    if (dirty) *dirty = drawn;
+    if (!Known(dst.format)) return drawn;
+    const PixelView d = SubView(dst, c.dstX, c.dstY, c.w, c.h);
+    const PixelView av = SubView(a, c.dstX, c.dstY, c.w, c.h);
+    const PixelView bv = SubView(b, c.srcX, c.srcY, c.w, c.h);
+    const PixelKernels& k = ActiveKernels();
+    const int32_t bpp = BytesPerPixel(dst.format);
+    const bool mmx = path == BlendPath::kMmx;
+    for (int32_t row = 0; row < c.h; ++row) {
+        if (Is16Bit(dst.format))
+            (mmx ? k.cross16Mmx : k.cross16Plain)(d.Row(row), av.Row(row), bv.Row(row), c.w, rate,
+                                                  dst.format);
+        else
+            (mmx ? k.crossMmx : k.crossPlain)(d.Row(row), av.Row(row), bv.Row(row), c.w, rate, bpp);
+    }
+    return drawn;
+}
+
+int32_t MapBlend(const PixelView& dst, const PixelView& a, const PixelView& b, const PlaneView& map,
+                 BlendPath path, PixelRect* dirty) {
+    if (dst.Empty() || a.Empty() || b.Empty() || map.Empty()) return kFailed;
+    const int32_t w = a.width, h = a.height;
+    if (dst.width != w || dst.height != h || b.width != w || b.height != h || map.width < w ||
+        map.height < h || !SameRules(dst.format, a.format) || !SameRules(dst.format, b.format)) {
+        ErrorLog().Printf("MapBlend: sizes differ (%dx%d, %dx%d, %dx%d, map %dx%d)", dst.width,
+                          dst.height, a.width, a.height, b.width, b.height, map.width, map.height);
+        return kFailed;
+    }
+    if (dirty) *dirty = {0, 0, w, h};
+    if (!Known(dst.format)) return kDone;
+    const PixelKernels& k = ActiveKernels();
+    const int32_t bpp = BytesPerPixel(dst.format);
+    for (int32_t y = 0; y < h; ++y) {
+        if (Is16Bit(dst.format))
+            k.map16(dst.Row(y), a.Row(y), b.Row(y), map.Row(y), w, dst.format);
+        else
+            (path == BlendPath::kMmx ? k.mapMmx : k.mapPlain)(dst.Row(y), a.Row(y), b.Row(y),
+                                                              map.Row(y), w, bpp);
+    }
+    return kDone;
+}
+
+int32_t Fill(const PixelView& dst, int32_t x, int32_t y, int32_t w, int32_t h, uint8_t red,
+             uint8_t green, uint8_t blue, PixelRect* dirty) {
+    if (dst.Empty()) return kNoSurface;
+    BlitClip c;
+    if (!ClipBlit(x, y, w, h, dst.width, dst.height, x, y, dst.width, dst.height, &c))
+        return kSecond;
+    if (dirty) *dirty = c.DstRect();
+    if (!Known(dst.format)) return kDone;
+    const uint32_t value = ColourToPixel(dst.format, red, green, blue);
+    const PixelView d = SubView(dst, c.dstX, c.dstY, c.w, c.h);
+    for (int32_t row = 0; row < c.h; ++row) {
+        uint8_t* p = d.Row(row);
+        if (Is16Bit(dst.format)) {
+            for (int32_t i = 0; i < c.w; ++i) Store16(p + 2 * i, static_cast<uint16_t>(value));
+        } else if (dst.format == kPixelFormat8888) {
+            for (int32_t i = 0; i < c.w; ++i) Store32(p + 4 * i, value);
+        } else {
+            for (int32_t i = 0; i < c.w; ++i, p += 3) p[0] = blue, p[1] = green, p[2] = red;
+        }
+    }
+    return kDone;
+}
+
+int32_t TintRect(const PixelView& dst, int32_t x, int32_t y, int32_t w, int32_t h, int32_t rate,
+                 uint8_t red, uint8_t green, uint8_t blue) {
+    SpanClip c;
+    if (dst.Empty() || !ClipSpan(x, y, w, h, dst.width, dst.height, &c)) return kDone;
+    if (!Known(dst.format)) return kDone;
+    rate = ClampRate(rate);
+    const PixelView d = SubView(dst, c.x, c.y, c.w, c.h);
+    const PixelKernels& k = ActiveKernels();
+    for (int32_t row = 0; row < c.h; ++row) {
+        if (Is16Bit(dst.format))
+            k.tint16(d.Row(row), c.w, rate, red, green, blue, dst.format);
+        else
+            k.tintBytes(d.Row(row), c.w, rate, red, green, blue, BytesPerPixel(dst.format));
+    }
+    return kDone;
+}
+
+int32_t Tint(const PixelView& dst, int32_t rate, uint8_t red, uint8_t green, uint8_t blue) {
+    return TintRect(dst, 0, 0, dst.width, dst.height, rate, red, green, blue);
+}
+
+int32_t Negate(const PixelView& dst) {
+    if (dst.Empty() || !Known(dst.format)) return kDone;
+    for (int32_t y = 0; y < dst.height; ++y) {
+        uint8_t* p = dst.Row(y);
+        if (Is16Bit(dst.format)) {
+            const uint16_t keep = dst.format == kPixelFormat555 ? 0x7FFF : 0xFFFF;
+            for (int32_t i = 0; i < dst.width; ++i)
+                Store16(p + 2 * i, static_cast<uint16_t>(~Load16(p + 2 * i) & keep));
+        } else if (dst.format == kPixelFormat8888) {
+            for (int32_t i = 0; i < dst.width; ++i)
+                Store32(p + 4 * i, ~Load32(p + 4 * i) & 0xFFFFFF);
+        } else {
+            for (int32_t i = 0; i < dst.width * 3; ++i) p[i] = static_cast<uint8_t>(~p[i]);
+        }
+    }
+    return kDone;
+}
+
+int32_t AddBright(const PixelView& dst, const PixelView& src, int32_t level) {
+    if (dst.Empty() || src.Empty()) return kFailed;
+    if (dst.width != src.width || dst.height != src.height || !SameRules(dst.format, src.format)) {
+        ErrorLog().Printf("AddBright: sizes differ (%dx%d from %dx%d)", dst.width, dst.height,
+                          src.width, src.height);
+        return kFailed;
+    }
+    if (!Known(dst.format)) return kDone;
+    const uint32_t g = static_cast<uint32_t>(ClampRate(level));
+    for (int32_t y = 0; y < dst.height; ++y) {
+        uint8_t* d = dst.Row(y);
+        const uint8_t* s = src.Row(y);
+        if (Is16Bit(dst.format)) {
+            const Layout16& l = LayoutOf(dst.format);
+            const uint32_t grey = Pack16(dst.format, g, g, g);
+            for (int32_t i = 0; i < dst.width; ++i) {
+                const uint32_t p = Load16(s + 2 * i);
+                uint32_t out = 0;
+                for (const Field16& f : {l.red, l.green, l.blue})
+                    out |= std::min(f.Get(p) + f.Get(grey), f.Max()) << f.shift;
+                Store16(d + 2 * i, static_cast<uint16_t>(out));
+            }
+        } else {
+            // Every byte, the fourth of 8888 included.
+            const int32_t n = dst.width * BytesPerPixel(dst.format);
+            for (int32_t i = 0; i < n; ++i)
+                d[i] = static_cast<uint8_t>(std::min<uint32_t>(s[i] + g, 255));
+        }
+    }
+    return kDone;
+}
+
+int32_t ScreenBlt(const PixelView& dst, int32_t dstX, int32_t dstY, int32_t w, int32_t h,
+                  const PixelView& src, int32_t srcX, int32_t srcY) {
+    if (dst.Empty()) return kFailed;
+    if (src.Empty()) return kSecond;
+    BlitClip c;
+    if (!ClipBlit(dstX, dstY, w, h, dst.width, dst.height, srcX, srcY, src.width, src.height, &c))
+        return kNoSurface;
+    if (!SameRules(dst.format, src.format) || !Known(dst.format)) return kDone;
+    const PixelView d = SubView(dst, c.dstX, c.dstY, c.w, c.h);
+    const PixelView s = SubView(src, c.srcX, c.srcY, c.w, c.h);
+    const int32_t bpp = BytesPerPixel(dst.format);
+    for (int32_t y = 0; y < c.h; ++y) {
+        uint8_t* dr = d.Row(y);
+        const uint8_t* sr = s.Row(y);
+        for (int32_t i = 0; i < c.w; ++i, dr += bpp, sr += bpp) {
+            if (Is16Bit(dst.format)) {
+                const Layout16& l = LayoutOf(dst.format);
+                const uint32_t sp = Load16(sr);
+                if (sp == l.key) continue;
+                const uint32_t dp = Load16(dr);
+                uint32_t out = 0;
+                for (const Field16& f : {l.red, l.green, l.blue}) {
+                    const uint32_t dv = f.Get(dp);
+                    out |= (dv + ((f.Get(sp) * (f.Max() - dv)) >> f.bits)) << f.shift;
+                }
+                Store16(dr, static_cast<uint16_t>(out));
+            } else {
+                if (bpp == 4 ? IsKey32(sr) : IsKey24(sr)) continue;
+                for (int32_t c2 = 0; c2 < bpp; ++c2)
+                    dr[c2] = static_cast<uint8_t>(dr[c2] + ((sr[c2] * (255 - dr[c2])) >> 8));
+            }
+        }
+    }
+    return kDone;
+}
+
+uint32_t NoiseState() {
+    return g_noiseState;
+}
+void SetNoiseState(uint32_t state) {
+    g_noiseState = state;
+}
+
+int32_t Noise(const PixelView& dst) {
+    if (dst.Empty()) return kDone;
+    if (!Known(dst.format)) {
+        ErrorLog().Printf("DCDirectDrawSurface::Noiseで謎のピクセルフォーマットが… %d", dst.format);
+        return kDone;
+    }
+    const int32_t bpp = BytesPerPixel(dst.format);
+    for (int32_t y = 0; y < dst.height; ++y) {
+        uint8_t* p = dst.Row(y);
+        for (int32_t x = 0; x + 1 < dst.width; x += 2, p += 2 * bpp) {
+            g_noiseState = g_noiseState * 1103515245u + 12345u;
+            const uint32_t g = (g_noiseState >> 16) & 0xFF;
+            if (Is16Bit(dst.format)) {
+                const uint16_t v =
+                    dst.format == kPixelFormat565
+                        ? static_cast<uint16_t>(((g >> 3) << 11) | ((g >> 2) << 5) | (g >> 3))
+                        : static_cast<uint16_t>(((g >> 3) << 10) | ((g >> 3) << 5) | (g >> 3));
+                Store16(p, v);
+                Store16(p + 2, v);
+            } else if (bpp == 4) {
+                Store32(p, g * 0x010101u);
+                Store32(p + 4, g * 0x010101u);
+            } else {
+                std::memset(p, static_cast<int>(g), 6);
+            }
+        }
+    }
+    return kDone;
+}
+
+int32_t CopyFromBitmap(const PixelView& dst, const PixelView& bitmap, PixelRect* dirty) {
+    if (dst.Empty() || bitmap.Empty() || dst.width != bitmap.width || dst.height != bitmap.height ||
+        !Is24Bit(bitmap.format))
+        return kFailed;
+    if (dirty) *dirty = {0, 0, dst.width, dst.height};
+    if (!Known(dst.format)) return kDone;
+    for (int32_t y = 0; y < dst.height; ++y) {
+        uint8_t* d = dst.Row(y);
+        const uint8_t* s = bitmap.Row(y);
+        if (Is24Bit(dst.format)) {
+            std::memcpy(d, s, static_cast<size_t>(dst.width) * 3);
+            continue;
+        }
+        for (int32_t i = 0; i < dst.width; ++i, s += 3) {
+            const uint32_t v = ColourToPixel(dst.format, s[2], s[1], s[0]);
+            if (Is16Bit(dst.format))
+                Store16(d + 2 * i, static_cast<uint16_t>(v));
+            else
+                Store32(d + 4 * i, v);
+        }
+    }
+    return kDone;
+}
+
+}  // namespace pixel_ops

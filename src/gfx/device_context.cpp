@@ -1,0 +1,209 @@
+// Pixel copies between device contexts, converting between the pixel formats.
+#include "gfx/device_context.h"
+
+#include <cstring>
+
+#include "gfx/clip.h"
+
+namespace {
+
+struct Rgb {
+    uint8_t r, g, b;
+};
+
+inline uint8_t Expand5(uint32_t v) {
+    return static_cast<uint8_t>((v << 3) | (v >> 2));
+}
+inline uint8_t Expand6(uint32_t v) {
+    return static_cast<uint8_t>((v << 2) | (v >> 4));
+}
+
+// Reading and writing one pixel of each layout; 0 (the bitmap) is 888.
+template <int32_t F>
+struct Pixel;
+
+template <>
+struct Pixel<kPixelFormat555> {
+    static constexpr int kBytes = 2;
+    static Rgb Get(const uint8_t* p) {
+        uint16_t v;
+        std::memcpy(&v, p, 2);
+        return {Expand5((v >> 10) & 0x1F), Expand5((v >> 5) & 0x1F), Expand5(v & 0x1F)};
+    }
+    static void Put(uint8_t* p, Rgb c) {
+        const uint16_t v =
+            static_cast<uint16_t>(((c.r & 0xF8) << 7) | ((c.g & 0xF8) << 2) | (c.b >> 3));
+        std::memcpy(p, &v, 2);
+    }
+};
+
+template <>
+struct Pixel<kPixelFormat565> {
+    static constexpr int kBytes = 2;
+    static Rgb Get(const uint8_t* p) {
+        uint16_t v;
+        std::memcpy(&v, p, 2);
+        return {Expand5(v >> 11), Expand6((v >> 5) & 0x3F), Expand5(v & 0x1F)};
+    }
+    static void Put(uint8_t* p, Rgb c) {
+        const uint16_t v =
+            static_cast<uint16_t>(((c.r & 0xF8) << 8) | ((c.g & 0xFC) << 3) | (c.b >> 3));
+        std::memcpy(p, &v, 2);
+    }
+};
+
+template <>
+struct Pixel<kPixelFormat888> {
+    static constexpr int kBytes = 3;
+    static Rgb Get(const uint8_t* p) { return {p[2], p[1], p[0]}; }
+    static void Put(uint8_t* p, Rgb c) {
+        p[0] = c.b;
+        p[1] = c.g;
+        p[2] = c.r;
+    }
+};
+
+template <>
+struct Pixel<kPixelFormat8888> {
+    static constexpr int kBytes = 4;
+    static Rgb Get(const uint8_t* p) { return {p[2], p[1], p[0]}; }
+    static void Put(uint8_t* p, Rgb c) {
+        p[0] = c.b;
+        p[1] = c.g;
+        p[2] = c.r;
+        p[3] = 0;
+    }
+};
+
+template <int32_t S, int32_t D>
+void ConvertRows(const PixelView& dst, const PixelView& src, const BlitRect& b) {
+    for (int32_t r = 0; r < b.h; ++r) {
+        const uint8_t* s = src.Row(b.srcY + r) + b.srcX * Pixel<S>::kBytes;
+        uint8_t* d = dst.Row(b.dstY + r) + b.dstX * Pixel<D>::kBytes;
+        for (int32_t x = 0; x < b.w; ++x)
+            Pixel<D>::Put(d + x * Pixel<D>::kBytes, Pixel<S>::Get(s + x * Pixel<S>::kBytes));
+    }
+}
+
+int32_t Layout(int32_t format) {
+    return format == kPixelFormatDib ? kPixelFormat888 : format;
+}
+
+template <int32_t S>
+void ConvertTo(const PixelView& dst, const PixelView& src, const BlitRect& b) {
+    switch (Layout(dst.format)) {
+        case kPixelFormat555:
+            ConvertRows<S, kPixelFormat555>(dst, src, b);
+            break;
+        case kPixelFormat565:
+            ConvertRows<S, kPixelFormat565>(dst, src, b);
+            break;
+        case kPixelFormat8888:
+            ConvertRows<S, kPixelFormat8888>(dst, src, b);
+            break;
+        default:
+            ConvertRows<S, kPixelFormat888>(dst, src, b);
+            break;
+    }
+}
+
+void CopyClipped(const PixelView& dst, const PixelView& src, const BlitRect& b) {
+    const int32_t sf = Layout(src.format), df = Layout(dst.format);
+    if (sf == df) {
+        // Same layout: raw rows (memmove, the two views may be the same memory).
+        const size_t bytes = static_cast<size_t>(b.w) * BytesPerPixel(sf);
+        for (int32_t r = 0; r < b.h; ++r)
+            std::memmove(dst.Row(b.dstY + r) + b.dstX * BytesPerPixel(df),
+                         src.Row(b.srcY + r) + b.srcX * BytesPerPixel(sf), bytes);
+        return;
+    }
+    switch (sf) {
+        case kPixelFormat555:
+            ConvertTo<kPixelFormat555>(dst, src, b);
+            break;
+        case kPixelFormat565:
+            ConvertTo<kPixelFormat565>(dst, src, b);
+            break;
+        case kPixelFormat8888:
+            ConvertTo<kPixelFormat8888>(dst, src, b);
+            break;
+        default:
+            ConvertTo<kPixelFormat888>(dst, src, b);
+            break;
+    }
+}
+
+Rgb GetAny(const uint8_t* p, int32_t format) {
+    switch (Layout(format)) {
+        case kPixelFormat555:
+            return Pixel<kPixelFormat555>::Get(p);
+        case kPixelFormat565:
+            return Pixel<kPixelFormat565>::Get(p);
+        case kPixelFormat8888:
+            return Pixel<kPixelFormat8888>::Get(p);
+        default:
+            return Pixel<kPixelFormat888>::Get(p);
+    }
+}
+
+void PutAny(uint8_t* p, int32_t format, Rgb c) {
+    switch (Layout(format)) {
+        case kPixelFormat555:
+            Pixel<kPixelFormat555>::Put(p, c);
+            break;
+        case kPixelFormat565:
+            Pixel<kPixelFormat565>::Put(p, c);
+            break;
+        case kPixelFormat8888:
+            Pixel<kPixelFormat8888>::Put(p, c);
+            break;
+        default:
+            Pixel<kPixelFormat888>::Put(p, c);
+            break;
+    }
+}
+
+}  // namespace
+
+void CopyPixels(const PixelView& dst, int32_t x, int32_t y, int32_t w, int32_t h,
+                const PixelView& src, int32_t srcX, int32_t srcY) {
+    if (dst.Empty() || src.Empty() || !IsKnownPixelFormat(dst.format) ||
+        !IsKnownPixelFormat(src.format))
+        return;
+    BlitRect b;
+    if (!ClipBlit(x, y, w, h, dst.width, dst.height, srcX, srcY, src.width, src.height, &b)) return;
+    CopyClipped(dst, src, b);
+}
+
+int32_t BitBlt(CDeviceContext& dst, int32_t x, int32_t y, int32_t w, int32_t h,
+               const CDeviceContext& src, int32_t srcX, int32_t srcY) {
+    if (!dst.Valid() || !src.Valid() || w <= 0 || h <= 0) return 0;
+    CopyPixels(dst.Target(), x, y, w, h, src.Target(), srcX, srcY);
+    return 1;
+}
+
+int32_t StretchBlt(CDeviceContext& dst, int32_t x, int32_t y, int32_t w, int32_t h,
+                   const CDeviceContext& src, int32_t srcX, int32_t srcY, int32_t srcW,
+                   int32_t srcH) {
+    if (!dst.Valid() || !src.Valid() || w <= 0 || h <= 0 || srcW <= 0 || srcH <= 0) return 0;
+    if (w == srcW && h == srcH) return BitBlt(dst, x, y, w, h, src, srcX, srcY);
+    const PixelView& d = dst.Target();
+    const PixelView& s = src.Target();
+    const int dbpp = BytesPerPixel(d.format), sbpp = BytesPerPixel(s.format);
+    for (int32_t row = 0; row < h; ++row) {
+        const int64_t dy = int64_t{y} + row;
+        if (dy < 0 || dy >= d.height) continue;
+        const int64_t sy = srcY + (int64_t{row} * srcH) / h;
+        if (sy < 0 || sy >= s.height) continue;
+        uint8_t* drow = d.Row(static_cast<int32_t>(dy));
+        const uint8_t* srow = s.Row(static_cast<int32_t>(sy));
+        for (int32_t col = 0; col < w; ++col) {
+            const int64_t dx = int64_t{x} + col;
+            if (dx < 0 || dx >= d.width) continue;
+            const int64_t sx = srcX + (int64_t{col} * srcW) / w;
+            if (sx < 0 || sx >= s.width) continue;
+            PutAny(drow + dx * dbpp, d.format, GetAny(srow + sx * sbpp, s.format));
+        }
+    }
+    return 1;
+}

@@ -1,0 +1,26 @@
+// Scripted input for runs without a player: a text file of "FRAME EVENT ARGS" lines turned into
+// the window messages a player's mouse and keyboard would have produced, each due before the
+// frame it names.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct ScriptedMessage {
+    uint32_t frame = 0;
+    uint32_t message = 0;
+    uintptr_t wParam = 0;
+    intptr_t lParam = 0;
+};
+
+// The messages in file order (which is frame order: a line for an earlier frame after a later
+// one is an error). On an error returns nullopt and sets *error to "line N: reason".
+std::optional<std::vector<ScriptedMessage>> ParseInputScript(std::string_view text,
+                                                             std::string* error);
+
+// RETURN, ESCAPE, SPACE, CONTROL, SHIFT, UP, DOWN, LEFT, RIGHT, PRIOR, NEXT, DELETE, F1..F12,
+// letters and digits (any case); 0 for an unknown name.
+uint32_t VirtualKeyFromName(std::string_view name);

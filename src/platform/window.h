@@ -1,0 +1,122 @@
+// The platform window: an SDL window whose client area shows the game picture, with the menu
+// bar drawn by Dear ImGui above the client area (or slid in over the top of the screen in full
+// screen), and the translation of SDL input into the program's window messages. Full screen
+// covers the desktop without changing its resolution: the picture is scaled with its aspect
+// kept and mouse positions are mapped back to the client area. Headless, the window exists on
+// SDL's dummy driver, draws nothing and only keeps the last frame presented.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/frame_sink.h"
+#include "platform/message_queue.h"
+
+class CMenu;
+
+// Where the picture lies inside the window, in window pixels.
+struct Viewport {
+    int32_t x = 0, y = 0, w = 0, h = 0;
+};
+
+// The largest rectangle of the picture's aspect inside the area (x, y, w, h), centred.
+Viewport FitPicture(int32_t areaX, int32_t areaY, int32_t areaW, int32_t areaH, int32_t picW,
+                    int32_t picH);
+// Window pixel to client pixel through a viewport; false when the point is outside the picture
+// (the client coordinates are still computed, for a captured mouse).
+bool WindowToClient(const Viewport& vp, int32_t picW, int32_t picH, int32_t wx, int32_t wy,
+                    int32_t* cx, int32_t* cy);
+void ClientToWindow(const Viewport& vp, int32_t picW, int32_t picH, int32_t cx, int32_t cy,
+                    int32_t* wx, int32_t* wy);
+
+// Starts SDL's video (headless: on the dummy driver, with the dummy audio driver chosen for
+// whoever opens sound). False when SDL cannot start.
+bool InitPlatformVideo(bool headless);
+bool IsHeadless();
+void ShutdownPlatformVideo();
+
+// Mouse capture by window handle, as the mouse-state listener uses it: while a window holds
+// the capture, its mouse moves and releases reach it wherever the pointer is.
+void SetCapture(WindowHandle wnd);
+void ReleaseCapture();
+WindowHandle GetCapture();
+// Moves the pointer to a client position of the window (in full screen through the scaling).
+void SetCursorPosClient(WindowHandle wnd, int32_t x, int32_t y);
+// The menu bar's height in window pixels.
+int32_t MenuBarHeight();
+
+class PlatformWindow final : public IFrameSink {
+public:
+    PlatformWindow();
+    ~PlatformWindow() override;
+    PlatformWindow(const PlatformWindow&) = delete;
+    PlatformWindow& operator=(const PlatformWindow&) = delete;
+
+    // Creates the window hidden, binds proc to it and sends it WM_NCCREATE and WM_CREATE with
+    // lParam = createParam. Null on failure.
+    WindowHandle Create(const std::string& titleCp932, int32_t x, int32_t y, int32_t width,
+                        int32_t height, WindowProc proc, void* createParam);
+    // Sends WM_DESTROY and closes the window (nothing happens without one).
+    void Destroy();
+    WindowHandle Handle() const { return m_handle; }
+
+    void Show(bool visible);
+    void Move(int32_t x, int32_t y);
+    void SetOuterSize(int32_t width, int32_t height);
+    // Makes the client area width x height; a menu bar is added above it in window mode.
+    void SetClientSize(int32_t width, int32_t height);
+    void ClientSize(int32_t* width, int32_t* height) const;
+    void OuterSize(int32_t* width, int32_t* height) const;
+    void Centre();
+    void SetTitle(const std::string& titleCp932);
+
+    // The menu bar (owned by the caller; null removes it). Returns the previous one.
+    CMenu* SetMenu(CMenu* menu);
+    CMenu* Menu() const { return m_menu; }
+    // The height of the menu bar in window pixels.
+    int32_t MenuHeight() const;
+
+    // Full screen on the current display at the desktop's resolution.
+    void SetFullScreen(bool on);
+    bool IsFullScreen() const { return m_fullScreen; }
+    // In full screen: the menu bar slid in at the top edge (the picture moves down by its height).
+    void SetFullScreenMenuShown(bool shown);
+    bool FullScreenMenuShown() const { return m_fsMenuShown; }
+    static void DesktopSize(int32_t* width, int32_t* height);
+
+    bool Captured() const { return m_handle && GetCapture() == m_handle; }
+    void WarpCursor(int32_t clientX, int32_t clientY);
+    void SetArrowCursor();
+
+    // Shows the menu as a popup at a client position and waits for the choice. The command is
+    // returned when returnCommand is set, otherwise posted as WM_COMMAND; 0 when nothing was
+    // chosen (always 0 headless: scripted input gives commands directly).
+    uint32_t TrackPopupMenu(CMenu& menu, int32_t clientX, int32_t clientY, bool returnCommand);
+
+    // IFrameSink: copies the dirty rectangle and shows the frame.
+    void Present(const PixelView& frame, const FrameRect& dirty) override;
+    // The last frame presented, as 0x00RRGGBB pixels (black before the first one).
+    PixelView LastFrame() const;
+
+    // Turns waiting SDL events into messages; also redraws the menu and picture when nobody
+    // presented since the last pump. Installed as the message queue's pump by Create.
+    void PumpEvents();
+    void Redraw();
+    Viewport CurrentViewport() const;
+
+private:
+    struct Impl;
+    void Render();
+    void TranslateEvent(const void* sdlEvent);
+    std::unique_ptr<Impl> m_impl;
+    WindowHandle m_handle = nullptr;
+    CMenu* m_menu = nullptr;
+    int32_t m_clientW = 0, m_clientH = 0;
+    bool m_fullScreen = false;
+    bool m_fsMenuShown = false;
+    bool m_presentedSincePump = false;
+    std::vector<uint32_t> m_frame;
+    int32_t m_frameW = 0, m_frameH = 0;
+};

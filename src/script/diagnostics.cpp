@@ -1,0 +1,30 @@
+// Messages about scripts and tables for the game's makers.
+#include "script/diagnostics.h"
+
+#include "app/error_log.h"
+
+namespace {
+std::string g_last;
+int g_count = 0;
+}  // namespace
+
+void ReportDataError(std::string_view file, uint32_t line, std::string_view message) {
+    std::string text(file);
+    if (line != 0) text += "(" + std::to_string(line) + ")";
+    text += ": ";
+    text += message;
+    g_last = text;
+    ++g_count;
+    ErrorLog().Write(text);
+}
+
+const std::string& LastDataError() {
+    return g_last;
+}
+int DataErrorCount() {
+    return g_count;
+}
+void ResetDataErrors() {
+    g_last.clear();
+    g_count = 0;
+}

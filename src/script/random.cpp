@@ -1,0 +1,7 @@
+// The shared pseudo-random sequence.
+#include "script/random.h"
+
+CRandom& StoryRandom() {
+    static CRandom random;
+    return random;
+}

@@ -1,0 +1,71 @@
+// Small helpers for walking and cutting CP932 text one character at a time: a character is two
+// bytes when its first byte is a lead byte and a second byte follows, one byte otherwise.
+#pragma once
+
+#include <cstddef>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "platform/text_codec.h"
+
+// Length of the character at p (1 or 2). A lead byte with nothing after it is one byte, so a
+// scan never steps past the end.
+inline size_t SjisCharLen(const char* p, const char* end) {
+    return (p + 1 < end && IsSjisLead(static_cast<unsigned char>(*p))) ? 2 : 1;
+}
+
+// The longest prefix of text that fits in maxBytes without splitting a character.
+inline std::string_view SjisPrefix(std::string_view text, size_t maxBytes) {
+    if (text.size() <= maxBytes) return text;
+    const char* p = text.data();
+    const char* end = p + text.size();
+    size_t used = 0;
+    while (p < end) {
+        size_t n = SjisCharLen(p, end);
+        if (used + n > maxBytes) break;
+        used += n;
+        p += n;
+    }
+    return text.substr(0, used);
+}
+
+// Copies text into a fixed NUL-terminated field of size N, cut at a character boundary.
+// Returns false when the text had to be cut.
+template <size_t N>
+bool CopyField(char (&field)[N], std::string_view text) {
+    std::string_view fit = SjisPrefix(text, N - 1);
+    std::memset(field, 0, N);
+    std::memcpy(field, fit.data(), fit.size());
+    return fit.size() == text.size();
+}
+
+// The text of a fixed field up to its first NUL (or its whole size when it has none).
+template <size_t N>
+std::string_view FieldText(const char (&field)[N]) {
+    return std::string_view(field, strnlen(field, N));
+}
+
+// Equal ignoring the case of ASCII letters; the trail byte of a two-byte character is compared
+// exactly, so two different characters never compare equal.
+inline bool AsciiEqualNoCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+        if (IsSjisLead(x) && i + 1 < a.size()) {
+            if (x != y || a[i + 1] != b[i + 1]) return false;
+            ++i;
+            continue;
+        }
+        if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x + 32);
+        if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y + 32);
+        if (x != y) return false;
+    }
+    return true;
+}
+
+// CP932 bytes of a UTF-8 literal written in the source (messages and default names). The
+// literals are chosen to be representable; anything else would come back empty.
+inline std::string Cp932(std::string_view utf8) {
+    return Utf8ToCp932(utf8).value_or(std::string());
+}

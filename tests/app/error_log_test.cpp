@@ -1,0 +1,63 @@
+// The error log: its line format, and a log that is off never touching its file.
+#include "app/error_log.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <string>
+
+#include "support/temp_dir.h"
+
+namespace {
+
+TEST(ErrorLog, LineIsDateTimeColonMessageInLocalTime) {
+    const char* old = std::getenv("TZ");
+    std::string saved = old ? old : "";
+    setenv("TZ", "UTC", 1);
+    tzset();
+    // 17 December 2026, 09:05:07.
+    EXPECT_EQ(CErrorLog::FormatLine("CreateWindow", 1797498307),
+              "12/17/26 09:05:07 : CreateWindow\n");
+    setenv("TZ", "JST-9", 1);
+    tzset();
+    EXPECT_EQ(CErrorLog::FormatLine("x", 1797498307), "12/17/26 18:05:07 : x\n");
+    if (old)
+        setenv("TZ", saved.c_str(), 1);
+    else
+        unsetenv("TZ");
+    tzset();
+}
+
+TEST(ErrorLog, OffNeverCreatesTheFileButRemembersTheLastMessage) {
+    testsupport::TempDir dir;
+    CErrorLog log(dir.File("errorlog.txt"));
+    log.Printf("CDraw Initializing %d", 1);
+    log.PrintNumber(-42);
+    EXPECT_EQ(log.LastMessage(), "-42");
+    log.SetMode(7);  // any mode but 1 writes nothing
+    log.Write("ignored");
+    EXPECT_FALSE(std::filesystem::exists(dir.File("errorlog.txt")));
+    EXPECT_EQ(log.LastMessage(), "ignored");
+}
+
+TEST(ErrorLog, OnAppendsOneLinePerMessageCutAt511Characters) {
+    testsupport::TempDir dir;
+    CErrorLog log(dir.File("errorlog.txt"));
+    log.SetMode(CErrorLog::kAppend);
+    log.Printf("menu %s", "on");
+    log.Printf("%s", std::string(600, 'z').c_str());
+    std::string text = testsupport::ReadFile(dir.File("errorlog.txt"));
+    size_t first = text.find('\n');
+    ASSERT_NE(first, std::string::npos);
+    std::string line1 = text.substr(0, first);
+    EXPECT_EQ(line1.size(), std::string("12/17/26 09:05:07 : menu on").size());
+    EXPECT_EQ(line1.substr(17, 3), " : ");
+    EXPECT_EQ(line1.substr(20), "menu on");
+    std::string line2 = text.substr(first + 1);
+    EXPECT_EQ(line2.size(), 20 + 511 + 1u);
+    EXPECT_EQ(log.LastMessage(), std::string(511, 'z'));
+}
+
+}  // namespace
