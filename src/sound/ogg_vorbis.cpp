@@ -124,6 +124,25 @@ int32_t COggVorbis::CopyPcm(uint8_t* dest, uint32_t length, int32_t loop) {
     return kDecoded;
 }
 
+bool COggVorbis::DecodeAll(std::vector<uint8_t>* out, uint64_t maxBytes) {
+    std::lock_guard<std::recursive_mutex> lock(m_lock);
+    out->clear();
+    if (!m_open) return false;
+    out->insert(out->end(), m_carry, m_carry + m_carryLength);
+    m_carryLength = 0;
+    char block[kCarrySize];
+    for (int bad = 0;;) {
+        int link = 0;
+        long got = m_file.Read(block, sizeof block, &link);
+        if (got < 0 && ++bad <= kMaxBadReads) continue;
+        if (got <= 0 || !SameFormat(link)) break;
+        bad = 0;
+        if (out->size() + static_cast<uint64_t>(got) > maxBytes) return false;
+        out->insert(out->end(), block, block + got);
+    }
+    return !out->empty();
+}
+
 int32_t COggVorbis::Seek(uint32_t milliseconds) {
     std::lock_guard<std::recursive_mutex> lock(m_lock);
     if (!m_open) return -1;

@@ -29,6 +29,9 @@ public:
     // Fills `length` bytes. At the end of the data without loop the rest is zeros and the
     // result is kEnd; with loop decoding goes on from the first sample.
     int32_t CopyPcm(uint8_t* dest, uint32_t length, int32_t loop);
+    // Decodes from the current position to the end (at most maxBytes): what a static buffer
+    // needs, and right even when the file's stated length is missing or wrong.
+    bool DecodeAll(std::vector<uint8_t>* out, uint64_t maxBytes);
     int32_t Seek(uint32_t milliseconds);
     void ClearCarry();
     void Close();

@@ -87,15 +87,12 @@ int32_t CSoundBuffer::CreateStaticLocked(AudioMixer* device, const uint8_t* data
         } else if (m_ogg.OpenInPlace(data, size) == COggVorbis::kOpenOk) {
             // The bytes are the caller's: decode everything now and let go of them.
             format = m_ogg.Format();
-            uint64_t total = m_ogg.TotalPcmBytes();
-            if (total == 0 || total > static_cast<uint64_t>(format.avgBytesPerSec) * 600) {
+            bool ok = m_ogg.DecodeAll(&pcm, static_cast<uint64_t>(format.avgBytesPerSec) * 600);
+            if (!ok) {
                 m_ogg.Close();
-                ErrorLog().Printf("CSoundBuffer::CreateStaticSoundBuffer : Oggの長さが変 %llu",
-                                  static_cast<unsigned long long>(total));
+                ErrorLog().Printf("CSoundBuffer::CreateStaticSoundBuffer : Oggのデコードに失敗");
                 return kConvertFailed;
             }
-            pcm.resize(static_cast<size_t>(total));
-            m_ogg.CopyPcm(pcm.data(), static_cast<uint32_t>(pcm.size()), 0);
             m_ogg.Close();
         } else {
             ErrorLog().Printf("CSoundBuffer::CreateStaticSoundBuffer : Waveファイルでない");
