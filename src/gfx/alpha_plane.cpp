@@ -4,7 +4,7 @@
 #include <cstring>
 #include <new>
 
-#include "effects/clipping.h"
+#include "gfx/clip.h"
 #include "gfx/dib.h"
 
 namespace {
@@ -107,7 +107,7 @@ int32_t CAlphaPlane::FillAll(uint8_t value) {
 }
 
 int32_t CAlphaPlane::FillRect(int32_t x, int32_t y, int32_t w, int32_t h, uint8_t value) {
-    SpanClip c;
+    ClipResult c;
     if (!m_data || !ClipSpan(x, y, w, h, m_width, m_height, &c)) return 1;
     for (int32_t r = 0; r < c.h; ++r)
         std::memset(m_rows[static_cast<size_t>(c.y + r)] + c.x, value, static_cast<size_t>(c.w));
@@ -118,7 +118,7 @@ int32_t CAlphaPlane::BltPlane(int32_t dstX, int32_t dstY, int32_t w, int32_t h,
                               const CAlphaPlane& source, int32_t srcX, int32_t srcY, int32_t mode) {
     if (!m_data) return kBltDestEmpty;
     if (!source.m_data) return kBltSourceEmpty;
-    BlitClip b;
+    BlitRect b;
     if (!ClipBlit(dstX, dstY, w, h, m_width, m_height, srcX, srcY, source.m_width, source.m_height,
                   &b))
         return kBltNothingVisible;

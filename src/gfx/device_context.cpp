@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "effects/clipping.h"
+#include "gfx/clip.h"
 
 namespace {
 
@@ -76,7 +76,7 @@ struct Pixel<kPixelFormat8888> {
 };
 
 template <int32_t S, int32_t D>
-void ConvertRows(const PixelView& dst, const PixelView& src, const BlitClip& b) {
+void ConvertRows(const PixelView& dst, const PixelView& src, const BlitRect& b) {
     for (int32_t r = 0; r < b.h; ++r) {
         const uint8_t* s = src.Row(b.srcY + r) + b.srcX * Pixel<S>::kBytes;
         uint8_t* d = dst.Row(b.dstY + r) + b.dstX * Pixel<D>::kBytes;
@@ -90,7 +90,7 @@ int32_t Layout(int32_t format) {
 }
 
 template <int32_t S>
-void ConvertTo(const PixelView& dst, const PixelView& src, const BlitClip& b) {
+void ConvertTo(const PixelView& dst, const PixelView& src, const BlitRect& b) {
     switch (Layout(dst.format)) {
         case kPixelFormat555:
             ConvertRows<S, kPixelFormat555>(dst, src, b);
@@ -107,7 +107,7 @@ void ConvertTo(const PixelView& dst, const PixelView& src, const BlitClip& b) {
     }
 }
 
-void CopyClipped(const PixelView& dst, const PixelView& src, const BlitClip& b) {
+void CopyClipped(const PixelView& dst, const PixelView& src, const BlitRect& b) {
     const int32_t sf = Layout(src.format), df = Layout(dst.format);
     if (sf == df) {
         // Same layout: raw rows (memmove, the two views may be the same memory).
@@ -170,7 +170,7 @@ void CopyPixels(const PixelView& dst, int32_t x, int32_t y, int32_t w, int32_t h
     if (dst.Empty() || src.Empty() || !IsKnownPixelFormat(dst.format) ||
         !IsKnownPixelFormat(src.format))
         return;
-    BlitClip b;
+    BlitRect b;
     if (!ClipBlit(x, y, w, h, dst.width, dst.height, srcX, srcY, src.width, src.height, &b)) return;
     CopyClipped(dst, src, b);
 }

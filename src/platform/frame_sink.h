@@ -18,10 +18,9 @@ public:
     virtual void Present(const PixelView& frame, const FrameRect& dirty) = 0;
 };
 
-// Converts a rectangle of a frame in any pixel format to xRGB pixels at dst (dstPitch in
+// Converts a rectangle of a frame in any pixel format to 0x00RRGGBB pixels at dst (dstPitch in
 // pixels), with the rectangle's top-left corner at dst. The 16-bit formats expand each channel
-// by replicating its high bits, so white stays white. The top byte is 0, except that 8888
-// frames pass their own top byte through (surfaces keep it 0; the texture ignores it).
+// by replicating its high bits, so white stays white. The top byte is always 0.
 void ConvertToXrgb8888(const PixelView& frame, const FrameRect& rect, uint32_t* dst,
                        int32_t dstPitch);
 
