@@ -2,6 +2,8 @@
 // bytes (memchr over CR LF) as the floor any splitter pays for touching every byte.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -51,23 +53,53 @@ void Quiet() {
     SetMessageBoxMode(MessageBoxMode::kHeadless);
 }
 
-void BM_PeerLineSplit(benchmark::State& state) {
-    const std::string& s = Script();
-    for (auto _ : state) {
-        size_t lines = 0;
-        const char* p = s.data();
-        const char* end = p + s.size();
-        while (const void* hit = std::memchr(p, '\r', static_cast<size_t>(end - p))) {
-            ++lines;
-            p = static_cast<const char*>(hit) + 1;
-        }
-        benchmark::DoNotOptimize(lines);
+size_t PeerLineSplit(const std::string& s) {
+    size_t lines = 0;
+    const char* p = s.data();
+    const char* end = p + s.size();
+    while (const void* hit = std::memchr(p, '\r', static_cast<size_t>(end - p))) {
+        ++lines;
+        p = static_cast<const char*>(hit) + 1;
     }
-    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(s.size()));
+    return lines;
+}
+
+// Seconds the peer takes for one pass, measured once, for the ratios reported below.
+double PeerSeconds() {
+    static const double seconds = [] {
+        auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < 50; ++i) benchmark::DoNotOptimize(PeerLineSplit(Script()));
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / 50;
+    }();
+    return seconds;
+}
+
+// Our time per pass over the peer's, from the wall time of the benchmark's loop.
+class RatioToPeer {
+public:
+    explicit RatioToPeer(benchmark::State& state)
+        : m_state(state), m_start(std::chrono::steady_clock::now()) {}
+    ~RatioToPeer() {
+        double ours =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - m_start).count() /
+            static_cast<double>(std::max<benchmark::IterationCount>(1, m_state.iterations()));
+        m_state.counters["x_peer"] = ours / PeerSeconds();
+    }
+
+private:
+    benchmark::State& m_state;
+    std::chrono::steady_clock::time_point m_start;
+};
+
+void BM_PeerLineSplit(benchmark::State& state) {
+    for (auto _ : state) benchmark::DoNotOptimize(PeerLineSplit(Script()));
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(Script().size()));
 }
 BENCHMARK(BM_PeerLineSplit);
 
 void BM_Split(benchmark::State& state) {
+    PeerSeconds();
+    RatioToPeer ratio(state);
     for (auto _ : state) {
         CScriptText text;
         text.Split(Script(), "bench.txt");
@@ -92,7 +124,11 @@ void BM_LoadFromArchive(benchmark::State& state) {
     CArchiveEntrySource source(archive);
     auto data = std::make_unique<CScriptData>();
     data->SetScriptSource(&source);
-    for (auto _ : state) benchmark::DoNotOptimize(data->LoadScript("main.txt"));
+    PeerSeconds();
+    {
+        RatioToPeer ratio(state);
+        for (auto _ : state) benchmark::DoNotOptimize(data->LoadScript("main.txt"));
+    }
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(Script().size()));
     std::filesystem::remove(path);
 }
@@ -105,6 +141,8 @@ void BM_ClassifyAll(benchmark::State& state) {
     data->Vars().Declare("flag", 0, 0, 1);
     data->LoadScriptFromMemory("main.txt", Bytes());
     size_t statements = data->Script().StatementCount();
+    PeerSeconds();
+    RatioToPeer ratio(state);
     for (auto _ : state) {
         data->State().position = 0;
         while (data->ClassifyStatement() != StepResult::kEnd) {

@@ -11,16 +11,14 @@
 #include "script/sjis.h"
 #include "script/variable_store.h"
 #include "support/cp932_text.h"
+#include "support/temp_dir.h"
 
 namespace {
 
 class SystemDataTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        root = std::filesystem::path(TESSAROY_BINARY_DIR) / "test_tmp" /
-               ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        std::filesystem::remove_all(root);
-        std::filesystem::create_directories(root);
+        root = temp.Path();
         base = root.string() + "/";
         vars.LoadTable(GameBytes("h\nflag,3,0,9\nG_end,0,0,5\ng_count,0,-5,5\n"));
     }
@@ -30,6 +28,7 @@ protected:
         ASSERT_TRUE(WriteFileAtomic(File().string(), data, size));
     }
 
+    testsupport::TempDir temp;
     std::filesystem::path root;
     std::string base;
     VariableStore vars;

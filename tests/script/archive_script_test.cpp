@@ -6,6 +6,7 @@
 #include "archive/archive_writer.h"
 #include "platform/file_system.h"
 #include "script_test_fixture.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -13,10 +14,7 @@ class ArchiveScriptTest : public ScriptFixture {
 protected:
     void SetUp() override {
         ScriptFixture::SetUp();
-        path = std::filesystem::path(TESSAROY_BINARY_DIR) / "test_tmp" /
-               (std::string("script_") +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".arc");
-        std::filesystem::create_directories(path.parent_path());
+        path = temp.File("script.arc");
         std::vector<ArchiveEntryData> entries = {
             {"main.txt", GameBytes("<Mov r,1>\n<Jump there,sub.txt>\n#\n")},
             {"sub.txt", GameBytes("<Mov r,2>\n[there]<Add r,40>\n#\n")},
@@ -35,6 +33,7 @@ protected:
         data.SetScriptSource(entrySource.get());
     }
 
+    testsupport::TempDir temp;
     std::filesystem::path path;
     CArchive archive;
     std::unique_ptr<CArchiveEntrySource> entrySource;
