@@ -161,7 +161,8 @@ struct Scene {
 
 enum class Op { kCopy, kKeyed, kAlpha, kCross, kMap, kFill, kTint, kRotate, kZoom };
 
-void Run(benchmark::State& state, int32_t format, Op op, BlendPath path) {
+void Run(benchmark::State& state, int32_t format, Op op, BlendPath path, KernelLevel level) {
+    SetKernelLevel(level);
     BuildBlendTables();
     GetEffectTables();
     SetBlendPath(path);
@@ -244,17 +245,23 @@ int Register() {
         {"Copy", Op::kCopy},       {"KeyedCopy", Op::kKeyed}, {"AlphaBlend", Op::kAlpha},
         {"CrossFade", Op::kCross}, {"MapBlend", Op::kMap},    {"Fill", Op::kFill},
         {"Tint", Op::kTint},       {"Rotate", Op::kRotate},   {"ZoomAlpha", Op::kZoom}};
+    const KernelLevel best = SetKernelLevel(KernelLevel::kAvx2);
     for (int32_t f : {kPixelFormat555, kPixelFormat565, kPixelFormat888, kPixelFormat8888})
         for (auto [name, op] : ops)
-            for (BlendPath p : {BlendPath::kMmx, BlendPath::kPlain}) {
-                const bool twoPaths = op == Op::kAlpha || op == Op::kCross || op == Op::kMap;
-                if (!twoPaths && p == BlendPath::kPlain) continue;
-                std::string n = std::string("BM_") + name + "/" + std::to_string(f);
-                if (twoPaths) n += p == BlendPath::kMmx ? "/mmx" : "/plain";
-                benchmark::RegisterBenchmark(n.c_str(), [=](benchmark::State& s) {
-                    Run(s, f, op, p);
-                })->Unit(benchmark::kMicrosecond);
-            }
+            for (BlendPath p : {BlendPath::kMmx, BlendPath::kPlain})
+                for (KernelLevel level : {best, KernelLevel::kSse2, KernelLevel::kReference}) {
+                    const bool twoPaths = op == Op::kAlpha || op == Op::kCross || op == Op::kMap;
+                    if (!twoPaths && p == BlendPath::kPlain) continue;
+                    // The slower kernel levels only for the blends, on the default path.
+                    if (level != best && (!twoPaths || p != BlendPath::kMmx)) continue;
+                    if (level != best && !KernelLevelSupported(level)) continue;
+                    std::string n = std::string("BM_") + name + "/" + std::to_string(f);
+                    if (twoPaths) n += p == BlendPath::kMmx ? "/mmx" : "/plain";
+                    if (level != best) n += level == KernelLevel::kSse2 ? "/sse2" : "/reference";
+                    benchmark::RegisterBenchmark(n.c_str(), [=](benchmark::State& s) {
+                        Run(s, f, op, p, level);
+                    })->Unit(benchmark::kMicrosecond);
+                }
     return 0;
 }
 const int kRegistered = Register();
