@@ -44,7 +44,6 @@ struct MixerCore {
     uint32_t writeLead = 441;
     int32_t failCreate = 0;
     uint64_t rendered = 0;
-    bool alive = true;
 };
 
 }  // namespace audio_detail
@@ -226,10 +225,8 @@ uint64_t AudioBuffer::PlayedFrames() const {
 
 AudioMixer::AudioMixer() : m_core(std::make_shared<MixerCore>()) {}
 
-AudioMixer::~AudioMixer() {
-    std::lock_guard<std::mutex> lock(m_core->mutex);
-    m_core->alive = false;
-}
+// Buffers still alive keep the core; they simply play nowhere from now on.
+AudioMixer::~AudioMixer() = default;
 
 int32_t AudioMixer::CreateBuffer(const WaveFormat& format, uint32_t bytes, uint32_t /*flags*/,
                                  std::unique_ptr<AudioBuffer>* out) {
