@@ -3,12 +3,13 @@
 // start-up checks.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "app/adv_system_app.h"
-#include "app/frame_rate.h"
+#include "app/app_text.h"
 #include "app/mouse.h"
 #include "platform/clock.h"
 #include "platform/message_box.h"
@@ -16,6 +17,7 @@
 #include "platform/window.h"
 #include "resources/menus.h"
 #include "support/temp_dir.h"
+#include "support/tiny_game.h"
 
 namespace {
 
@@ -32,16 +34,6 @@ public:
         if (before) before(f);
     }
     bool AfterFrame(uint64_t f) override { return after ? after(f) : f < 10; }
-};
-
-// Stands where the drawing front end will be: the last task of phase 0, pacing the frames.
-class Pacer : public CTask {
-public:
-    Pacer() { SetProc(0, &Pacer::Flip); }
-    CFrameRate rate;
-
-private:
-    void Flip() { rate.Wait(); }
 };
 
 class Spy : public CMsgListener {
@@ -65,10 +57,7 @@ protected:
         });
         ASSERT_TRUE(InitPlatformVideo(true));
         ResetMessageQueue();
-        installFile = dir.Write(
-            "game/install.ini",
-            "PICT_ARC=pict.arc\nSCRIPT_ARC=script.arc\nBGM_ARC=bgm.arc\nVOICE_ARC=voice.arc\n"
-            "VOICE2_ARC=voice2.arc\nSE_ARC=se.arc\nINSTALL_TYPE=1\n");
+        installFile = testsupport::MakeTinyGame(dir);
         options.headless = true;
         options.installFile = installFile;
     }
@@ -96,7 +85,6 @@ protected:
 };
 
 TEST_F(AppTest, MainLoopTakesOneMessagePerFrameOnTheThirtyFrameSchedule) {
-    Pacer pacer;
     Spy spy;
     uint32_t t0 = 0;
     std::vector<uint32_t> frameEnds;
@@ -106,9 +94,10 @@ TEST_F(AppTest, MainLoopTakesOneMessagePerFrameOnTheThirtyFrameSchedule) {
         CAdvSystemApp* app = AdvApp();
         ASSERT_NE(app, nullptr);
         app->Window().Listeners().Register(&spy, 0);
-        pacer.rate.SetFrameRate(30);
+        // The drawing front end paces from its start-up, which took no time on this clock.
         t0 = GetTime();
-        ASSERT_EQ(app->TaskManager()->AddTask(&pacer, CTaskManager::kPriorityDraw), 0);
+        EXPECT_EQ(app->Draw()->FrameRate().LastFrameTime(), t0);
+        EXPECT_EQ(app->TaskManager()->HasTask(app->Draw()), 1);
         for (uint32_t i = 0; i < 3; ++i) PostMessage(app->Window().Handle(), WM_USER + i, 0, 0);
     };
     hooks.after = [&](uint64_t f) {
@@ -263,6 +252,47 @@ TEST_F(AppTest, StartUpChecksEndTheProgramBeforeAnyWindow) {
     EXPECT_EQ(windowsSeen, 0);
     EXPECT_FALSE(CInstanceLock::IsHeld(CAdvSystemApp::kAppLockName))
         << "a failed start keeps no lock";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(AppTest, StartUpReadsTheGameAndShutdownSavesItsFiles) {
+    Hooks hooks;
+    int32_t movieSkip = -1;
+    hooks.after = [&](uint64_t) {
+        movieSkip = AdvApp()->MovieSkip();
+        EXPECT_NE(AdvApp()->ScriptArchive(), nullptr);
+        EXPECT_EQ(AdvApp()->VoiceArchive(), nullptr)
+            << "the tiny game has no voices, and starts anyway";
+        return false;
+    };
+    EXPECT_EQ(RunApp(hooks), CAdvSystemApp::kExitOk);
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(movieSkip, 0);
+    EXPECT_NE(testsupport::ReadFile(dir.File("game/sys/setting.ini")).find("=OFF"),
+              std::string::npos);
+    EXPECT_FALSE(testsupport::ReadFile(dir.File("game/sys/system.dat")).empty())
+        << "saved at shutdown";
+    // A settings value that begins with ON (here "ONE") lets movies be skipped.
+    dir.Write("game/sys/setting.ini", Sjis("ムービーの読み飛ばし=ONE\r\n"));
+    EXPECT_EQ(RunApp(hooks), CAdvSystemApp::kExitOk);
+    EXPECT_EQ(movieSkip, 1);
+}
+
+TEST_F(AppTest, AMissingRequiredArchiveEndsTheStartUpWithItsMessage) {
+    std::remove(dir.File("game/se.arc").c_str());
+    Hooks hooks;
+    int frames = 0;
+    hooks.before = [&](uint64_t) { ++frames; };
+    EXPECT_EQ(RunApp(hooks), CAdvSystemApp::kExitFailed);
+    EXPECT_EQ(frames, 0);
+    // The archive reader names the file, then the start-up names the archive.
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_NE(boxes[0].text.find("se.arc"), std::string::npos);
+    EXPECT_EQ(boxes[1].caption, "ERROR");
+    EXPECT_EQ(boxes[1].text, "ＳＥのアーカイブがありません");
 }
 
 }  // namespace
