@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "app/error_log.h"
 #include "effects/blend_tables.h"
@@ -110,6 +111,103 @@ inline void AddPixel(uint8_t* d, const uint8_t* s, int32_t format, int32_t bpp) 
     for (int32_t c = 0; c < bpp; ++c) d[c] = static_cast<uint8_t>(std::min(d[c] + s[c], 255));
 }
 
+// The product table computed in place, floor(a b / 255) exactly, four lanes at a time: the
+// table reads of a bilinear blend would not stay in the first-level cache.
+// Products stay below 65536, so 16-bit lanes hold them (lanes 4..7 unused).
+typedef uint16_t Lanes16 __attribute__((vector_size(16)));
+inline Lanes16 Div255Lanes(Lanes16 x) {
+    return (x + 1 + (x >> 8)) >> 8;
+}
+
+// Bilerp8 of the product table on each lane: horizontally with fx, then vertically with fy.
+inline Lanes16 BilerpLanes(uint32_t fx, uint32_t fy, Lanes16 s00, Lanes16 s01, Lanes16 s10,
+                           Lanes16 s11) {
+    const uint16_t gx = static_cast<uint16_t>(255 - fx), gy = static_cast<uint16_t>(255 - fy);
+    const uint16_t hx = static_cast<uint16_t>(fx), hy = static_cast<uint16_t>(fy);
+    const Lanes16 top = Div255Lanes(s00 * gx) + Div255Lanes(s01 * hx);
+    const Lanes16 bottom = Div255Lanes(s10 * gx) + Div255Lanes(s11 * hx);
+    return Div255Lanes(top * gy) + Div255Lanes(bottom * hy);
+}
+
+struct Column {
+    int32_t iu, iu1;
+    uint32_t fx;
+};
+
+// One row pass of the zoomed alpha blit; kBpp 2 is the 16-bit rule, 3 and 4 the table rule.
+template <int32_t kBpp>
+void ZoomRows(const PixelView& dst, const PlaneView& dstAlpha, const PixelView& src,
+              const PlaneView& srcAlpha, const BlitRect& c, const std::vector<Column>& columns,
+              uint64_t stepY, int32_t sh) {
+    auto lerp = [](int32_t p, int32_t q, int32_t f) { return ((q - p) * f + 255 * (p + 1)) >> 8; };
+    const Layout16& l = LayoutOf(dst.format);
+    for (int32_t row = 0; row < c.h; ++row) {
+        const uint64_t v = uint64_t(c.srcY + row) * stepY;
+        const int32_t iv =
+            std::min<int32_t>(int32_t(std::min<uint64_t>(v >> 16, INT32_MAX)), sh - 1);
+        const int32_t iv1 = std::min(iv + 1, sh - 1);
+        const uint32_t fy = (v >> 8) & 255;
+        const int32_t dy = c.dstY + row;
+        const uint8_t* top = src.Row(iv);
+        const uint8_t* bottom = src.Row(iv1);
+        const uint8_t* aTop = srcAlpha.Row(iv);
+        const uint8_t* aBottom = srcAlpha.Row(iv1);
+        uint8_t* out = At(dst, c.dstX, dy, kBpp);
+        uint8_t* outAlpha = !dstAlpha.Empty() && dy < dstAlpha.height ? dstAlpha.Row(dy) : nullptr;
+        for (int32_t col = 0; col < c.w; ++col, out += kBpp) {
+            const Column& k = columns[col];
+            const uint32_t a00 = aTop[k.iu], a01 = aTop[k.iu1];
+            const uint32_t a10 = aBottom[k.iu], a11 = aBottom[k.iu1];
+            const uint8_t* s00 = top + k.iu * kBpp;
+            const uint8_t* s01 = top + k.iu1 * kBpp;
+            const uint8_t* s10 = bottom + k.iu * kBpp;
+            const uint8_t* s11 = bottom + k.iu1 * kBpp;
+            uint32_t alpha;
+            if constexpr (kBpp != 2) {
+                if (a00 == 0) continue;
+                // Blue, green, red and the alpha byte side by side: one bilinear filter.
+                // Built as one 32-bit value and widened, so that no lane is written alone.
+                auto texel = [](const uint8_t* p, uint32_t a) {
+                    const uint32_t v = p[0] | (p[1] << 8) | (p[2] << 16) | (a << 24);
+                    typedef uint8_t Bytes16 __attribute__((vector_size(16)));
+                    typedef uint32_t Words4 __attribute__((vector_size(16)));
+                    const Bytes16 b = reinterpret_cast<Bytes16>(Words4{v, 0, 0, 0});
+                    return Lanes16{b[0], b[1], b[2], b[3]};
+                };
+                const Lanes16 f = BilerpLanes(k.fx, fy, texel(s00, a00), texel(s01, a01),
+                                              texel(s10, a10), texel(s11, a11));
+                alpha = f[3];
+                const Lanes16 d = {out[0], out[1], out[2], 0};
+                const uint16_t a16 = static_cast<uint16_t>(alpha);
+                const Lanes16 mixed = d - Div255Lanes(d * a16) + Div255Lanes(f * a16);
+                out[0] = static_cast<uint8_t>(mixed[0]);
+                out[1] = static_cast<uint8_t>(mixed[1]);
+                out[2] = static_cast<uint8_t>(mixed[2]);
+            } else {
+                if (a00 + a01 + a10 + a11 == 0) continue;
+                const int32_t fx = int32_t(k.fx), fyi = int32_t(fy);
+                const int32_t a = lerp(lerp(int32_t(a00), int32_t(a01), fx),
+                                       lerp(int32_t(a10), int32_t(a11), fx), fyi);
+                alpha = static_cast<uint32_t>(a);
+                const int32_t p00 = Load16(s00), p01 = Load16(s01), p10 = Load16(s10),
+                              p11 = Load16(s11), pd = Load16(out);
+                int32_t result = 0;
+                // Fields stay in place (masked, not shifted down).
+                for (const Field16& f : {l.red, l.green, l.blue}) {
+                    const int32_t mk = int32_t(f.Mask());
+                    const int32_t t = lerp(p00 & mk, p01 & mk, fx);
+                    const int32_t u = lerp(p10 & mk, p11 & mk, fx);
+                    result |= lerp(pd & mk, lerp(t, u, fyi), a) & mk;
+                }
+                Store16(out, static_cast<uint16_t>(result));
+            }
+            const int32_t ax = c.dstX + col;
+            if (outAlpha && ax < dstAlpha.width)
+                outAlpha[ax] = static_cast<uint8_t>(std::min<uint32_t>(outAlpha[ax] + alpha, 255));
+        }
+    }
+}
+
 }  // namespace
 
 RotateTrace LastRotateTrace() {
@@ -196,68 +294,24 @@ int32_t ZoomAlphaBlt(const PixelView& dst, const PlaneView& dstAlpha, int32_t x,
     const uint64_t stepY = (uint64_t(src.height) << 16) / uint64_t(h);
     BlitRect c;
     if (!ClipBlit(x, y, w, h, dst.width, dst.height, 0, 0, w, h, &c)) return 3;
-    const BlendTables& t = GetBlendTables();
-    auto P = [&](uint32_t a, uint32_t b) -> uint32_t { return t.product[(a << 8) | b]; };
-    auto bilerp8 = [&](uint32_t fx, uint32_t fy, uint32_t s00, uint32_t s01, uint32_t s10,
-                       uint32_t s11) {
-        const uint32_t top = P(s00, 255 - fx) + P(s01, fx);
-        const uint32_t bottom = P(s10, 255 - fx) + P(s11, fx);
-        return P(top, 255 - fy) + P(bottom, fy);
-    };
-    auto lerp = [](int32_t p, int32_t q, int32_t f) { return ((q - p) * f + 255 * (p + 1)) >> 8; };
-    const int32_t bpp = BytesPerPixel(dst.format);
-    const bool wide = !Is16Bit(dst.format);
-    for (int32_t row = 0; row < c.h; ++row) {
-        const uint64_t v = uint64_t(c.srcY + row) * stepY;
-        const int32_t iv = std::min<int32_t>(int32_t(v >> 16), sh - 1);
-        const int32_t iv1 = std::min(iv + 1, sh - 1);
-        const uint32_t fy = (v >> 8) & 255;
-        const int32_t dy = c.dstY + row;
-        for (int32_t col = 0; col < c.w; ++col) {
-            const uint64_t u = uint64_t(c.srcX + col) * stepX;
-            const int32_t iu = std::min<int32_t>(int32_t(u >> 16), sw - 1);
-            const int32_t iu1 = std::min(iu + 1, sw - 1);
-            const uint32_t fx = (u >> 8) & 255;
-            const uint32_t a00 = srcAlpha.Row(iv)[iu], a01 = srcAlpha.Row(iv)[iu1];
-            const uint32_t a10 = srcAlpha.Row(iv1)[iu], a11 = srcAlpha.Row(iv1)[iu1];
-            const uint8_t* s00 = At(src, iu, iv, bpp);
-            const uint8_t* s01 = At(src, iu1, iv, bpp);
-            const uint8_t* s10 = At(src, iu, iv1, bpp);
-            const uint8_t* s11 = At(src, iu1, iv1, bpp);
-            uint8_t* d = At(dst, c.dstX + col, dy, bpp);
-            uint32_t alpha;
-            if (wide) {
-                if (a00 == 0) continue;
-                alpha = bilerp8(fx, fy, a00, a01, a10, a11);
-                for (int32_t k = 0; k < 3; ++k) {
-                    const uint32_t cv = bilerp8(fx, fy, s00[k], s01[k], s10[k], s11[k]);
-                    d[k] = static_cast<uint8_t>(t.complement[(d[k] << 8) | alpha] + P(cv, alpha));
-                }
-            } else {
-                if (a00 + a01 + a10 + a11 == 0) continue;
-                const int32_t fxi = int32_t(fx), fyi = int32_t(fy);
-                const int32_t at = lerp(int32_t(a00), int32_t(a01), fxi);
-                const int32_t ab = lerp(int32_t(a10), int32_t(a11), fxi);
-                const int32_t a = lerp(at, ab, fyi);
-                alpha = static_cast<uint32_t>(a);
-                const Layout16& l = LayoutOf(dst.format);
-                const int32_t p00 = Load16(s00), p01 = Load16(s01), p10 = Load16(s10),
-                              p11 = Load16(s11), pd = Load16(d);
-                int32_t out = 0;
-                for (const Field16& f : {l.red, l.green, l.blue}) {
-                    const int32_t mk = int32_t(f.Mask());
-                    const int32_t top = lerp(p00 & mk, p01 & mk, fxi);
-                    const int32_t bottom = lerp(p10 & mk, p11 & mk, fxi);
-                    out |= lerp(pd & mk, lerp(top, bottom, fyi), a) & mk;
-                }
-                Store16(d, static_cast<uint16_t>(out));
-            }
-            const int32_t ax = c.dstX + col;
-            if (!dstAlpha.Empty() && ax < dstAlpha.width && dy < dstAlpha.height) {
-                uint8_t& da = dstAlpha.Row(dy)[ax];
-                da = static_cast<uint8_t>(std::min<uint32_t>(da + alpha, 255));
-            }
-        }
+    // The sample columns are the same on every row: work them out once.
+    std::vector<Column> columns(static_cast<size_t>(c.w));
+    for (int32_t col = 0; col < c.w; ++col) {
+        const uint64_t u = uint64_t(c.srcX + col) * stepX;
+        const int32_t iu =
+            std::min<int32_t>(int32_t(std::min<uint64_t>(u >> 16, INT32_MAX)), sw - 1);
+        columns[col] = {iu, std::min(iu + 1, sw - 1), uint32_t((u >> 8) & 255)};
+    }
+    switch (BytesPerPixel(dst.format)) {
+        case 2:
+            ZoomRows<2>(dst, dstAlpha, src, srcAlpha, c, columns, stepY, sh);
+            break;
+        case 3:
+            ZoomRows<3>(dst, dstAlpha, src, srcAlpha, c, columns, stepY, sh);
+            break;
+        default:
+            ZoomRows<4>(dst, dstAlpha, src, srcAlpha, c, columns, stepY, sh);
+            break;
     }
     return 0;
 }

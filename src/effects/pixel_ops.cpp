@@ -195,18 +195,19 @@ int32_t Fill(const PixelView& dst, int32_t x, int32_t y, int32_t w, int32_t h, u
         return kSecond;
     if (dirty) *dirty = DstRect(c);
     if (!Known(dst.format)) return kDone;
+    // One row is built, then copied into every row of the rectangle.
     const uint32_t value = ColourToPixel(dst.format, red, green, blue);
+    const int32_t bpp = BytesPerPixel(dst.format);
     const PixelView d = SubView(dst, c.dstX, c.dstY, c.w, c.h);
-    for (int32_t row = 0; row < c.h; ++row) {
-        uint8_t* p = d.Row(row);
-        if (Is16Bit(dst.format)) {
-            for (int32_t i = 0; i < c.w; ++i) Store16(p + 2 * i, static_cast<uint16_t>(value));
-        } else if (dst.format == kPixelFormat8888) {
-            for (int32_t i = 0; i < c.w; ++i) Store32(p + 4 * i, value);
-        } else {
-            for (int32_t i = 0; i < c.w; ++i, p += 3) p[0] = blue, p[1] = green, p[2] = red;
-        }
+    uint8_t* first = d.Row(0);
+    for (int32_t i = 0; i < c.w; ++i) {
+        if (bpp == 3)
+            first[3 * i] = blue, first[3 * i + 1] = green, first[3 * i + 2] = red;
+        else
+            std::memcpy(first + i * bpp, &value, static_cast<size_t>(bpp));
     }
+    for (int32_t row = 1; row < c.h; ++row)
+        std::memcpy(d.Row(row), first, static_cast<size_t>(c.w) * bpp);
     return kDone;
 }
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 
@@ -247,6 +248,77 @@ TEST(ZoomAlphaBlt, FullSizeOpaqueCopiesWideFormatsAndRaisesTheAlphaPlane) {
             }
         EXPECT_EQ(da.At(2, 2), 255);
         EXPECT_EQ(da.At(1, 1), 0);
+    }
+}
+
+// The zoomed blit against the formulas: bilinear through the product table, table blend, and the
+// destination alpha raised, at zooms that shrink and enlarge, clipped at the left and top.
+TEST_P(GeometryFormats, ZoomMatchesTheFilterModel) {
+    std::mt19937 rng(27);
+    const int32_t f = F();
+    TestImage src(f, 9, 7);
+    src.Randomise(rng);
+    TestPlane sa(9, 7);
+    sa.Randomise(rng);
+    auto P = [](uint32_t a, uint32_t b) { return a * b / 255; };
+    auto bilerp8 = [&](uint32_t fx, uint32_t fy, uint32_t s00, uint32_t s01, uint32_t s10,
+                       uint32_t s11) {
+        const uint32_t top = P(s00, 255 - fx) + P(s01, fx), bottom = P(s10, 255 - fx) + P(s11, fx);
+        return P(top, 255 - fy) + P(bottom, fy);
+    };
+    auto lerp = [](int32_t p, int32_t q, int32_t t) { return ((q - p) * t + 255 * (p + 1)) >> 8; };
+    for (int32_t m : {700, 1024, 1500, 2900}) {
+        TestImage dst(f, 30, 25);
+        dst.Randomise(rng);
+        TestPlane da(30, 25);
+        da.Randomise(rng);
+        TestImage before = dst;
+        TestPlane alphaBefore = da;
+        const int32_t x = -3, y = -2;
+        ASSERT_EQ(ZoomAlphaBlt(dst.View(), da.View(), x, y, src.View(), sa.View(), m), 0);
+        const int32_t zw = 9 * m / 1024, zh = 7 * m / 1024;
+        const uint32_t stepX = (9u << 16) / uint32_t(zw), stepY = (7u << 16) / uint32_t(zh);
+        for (int32_t dy = 0; dy < 25; ++dy)
+            for (int32_t dx = 0; dx < 30; ++dx) {
+                const int32_t i = dx - x, j = dy - y;
+                uint32_t want = before.Get(dx, dy);
+                uint32_t wantAlpha = alphaBefore.At(dx, dy);
+                if (i >= 0 && j >= 0 && i < zw && j < zh) {
+                    const uint32_t u = uint32_t(i) * stepX, v = uint32_t(j) * stepY;
+                    const int32_t iu = int32_t(u >> 16), iv = int32_t(v >> 16);
+                    const int32_t iu1 = std::min(iu + 1, 8), iv1 = std::min(iv + 1, 6);
+                    const uint32_t fx = (u >> 8) & 255, fy = (v >> 8) & 255;
+                    const uint32_t a00 = sa.At(iu, iv), a01 = sa.At(iu1, iv), a10 = sa.At(iu, iv1),
+                                   a11 = sa.At(iu1, iv1);
+                    const uint32_t s00 = src.Get(iu, iv), s01 = src.Get(iu1, iv),
+                                   s10 = src.Get(iu, iv1), s11 = src.Get(iu1, iv1);
+                    if (!Is16(f) && a00 != 0) {
+                        const uint32_t alpha = bilerp8(fx, fy, a00, a01, a10, a11);
+                        want &= 0xFF000000;
+                        for (int b = 0; b < 3; ++b) {
+                            auto ch = [b](uint32_t p) { return (p >> (8 * b)) & 0xFF; };
+                            const uint32_t cv = bilerp8(fx, fy, ch(s00), ch(s01), ch(s10), ch(s11));
+                            const uint32_t d = ch(before.Get(dx, dy));
+                            want |= (d - P(d, alpha) + P(cv, alpha)) << (8 * b);
+                        }
+                        wantAlpha = std::min<uint32_t>(wantAlpha + alpha, 255);
+                    } else if (Is16(f) && a00 + a01 + a10 + a11 != 0) {
+                        const int32_t alpha = lerp(lerp(a00, a01, fx), lerp(a10, a11, fx), fy);
+                        want = 0;
+                        for (const Channel& c : ChannelsOf(f)) {
+                            const int32_t mk = int32_t(c.Max() << c.shift);
+                            const int32_t t = lerp(s00 & mk, s01 & mk, fx),
+                                          b = lerp(s10 & mk, s11 & mk, fx);
+                            want |=
+                                uint32_t(lerp(before.Get(dx, dy) & mk, lerp(t, b, fy), alpha) & mk);
+                        }
+                        wantAlpha = std::min<uint32_t>(wantAlpha + alpha, 255);
+                    }
+                }
+                ASSERT_EQ(dst.Get(dx, dy), want) << "m " << m << " at " << dx << "," << dy;
+                ASSERT_EQ(da.At(dx, dy), wantAlpha) << "m " << m << " at " << dx << "," << dy;
+            }
+        EXPECT_TRUE(dst.GuardsIntact());
     }
 }
 
