@@ -16,6 +16,7 @@
 #include "sound/sound_channels.h"
 
 class CScriptData;
+class CTextDraw;
 class CArchiveEntrySource;
 struct SystemData;
 
@@ -74,6 +75,8 @@ public:
     CScriptData* ScriptData() { return m_scriptData.get(); }
     CScriptSoundChannels* ScriptSoundChannels() { return m_scriptChannels.get(); }
     CAppSoundChannels& AppSoundChannels() { return m_appChannels; }
+    // The one glyph renderer (shared state: set what a drawing needs before each call).
+    CTextDraw* TextDraw() { return m_textDraw.get(); }
 
     // The system sounds of the title and the menus: the click sounds "se001.ogg" (1) and
     // "se002.ogg" (2), the title and gallery music, and the volumes and mutes of the settings
@@ -120,6 +123,7 @@ private:
     std::unique_ptr<CArchive> m_scriptArc, m_pictArc, m_bgmArc, m_seArc, m_voiceArc, m_voice2Arc;
     std::unique_ptr<CScriptSoundChannels> m_scriptChannels;
     CAppSoundChannels m_appChannels;
+    std::unique_ptr<CTextDraw> m_textDraw;
 };
 
 // The application pointer as the game's class.
