@@ -159,7 +159,16 @@ CTextDraw::CTextDraw() {
     ResetState();
 }
 
-CTextDraw::~CTextDraw() = default;
+CTextDraw::~CTextDraw() {
+    ReleaseFonts();
+}
+
+void CTextDraw::ReleaseFonts() {
+    for (HeldFont& f : m_fonts) {
+        if (f.handle) CGlyphService::Global().DeleteFont(f.handle);
+        f = HeldFont{};
+    }
+}
 
 void CTextDraw::ResetState() {
     std::memset(m_face, 0, sizeof m_face);
@@ -231,44 +240,58 @@ bool CTextDraw::SetFace(std::string_view name) {
     return true;
 }
 
-uintptr_t CTextDraw::CreateGlyphFont(int32_t height) const {
-    FontRequest request;
+uintptr_t CTextDraw::GlyphFont(int32_t height) {
     // Only so much of the name reaches the font; it is cut between characters.
-    request.faceCp932 = std::string(SjisPrefix(FieldText(m_face), kFontFaceBytes));
-    request.height = height;
-    request.weight = m_weight;
-    return CGlyphService::Global().CreateFont(request);
+    const std::string_view face = SjisPrefix(FieldText(m_face), kFontFaceBytes);
+    for (const HeldFont& f : m_fonts)
+        if (f.handle && f.height == height && f.weight == m_weight && f.face == face)
+            return f.handle;
+    HeldFont& slot = m_fonts[m_nextFont];
+    m_nextFont = (m_nextFont + 1) % 2;
+    if (slot.handle) CGlyphService::Global().DeleteFont(slot.handle);
+    slot.face = std::string(face);
+    slot.height = height;
+    slot.weight = m_weight;
+    slot.handle = CGlyphService::Global().CreateFont(FontRequest{slot.face, height, m_weight});
+    return slot.handle;
 }
 
-void CTextDraw::RenderDoubled(uintptr_t font, std::string_view character, int32_t pitch,
-                              int32_t height) {
+CTextDraw::InkBox CTextDraw::RenderDoubled(uintptr_t font, std::string_view character,
+                                           int32_t pitch, int32_t height) {
     const int32_t boxW = 4 * pitch + 16, boxH = 2 * height + 16;
     for (int32_t y = 0; y < boxH; ++y)
         std::memset(&m_glyph[static_cast<size_t>(y) * kScratchWidth], 0, static_cast<size_t>(boxW));
     const auto mask = CGlyphService::Global().Glyph(font, character, GlyphKind::kBinary);
-    // Ink outside the box is never sampled; it is dropped rather than drawn.
-    for (int32_t my = 0; my < mask->height; ++my) {
-        const int32_t gy = 8 + mask->top + my;
-        if (gy < 0 || gy >= boxH) continue;
-        for (int32_t mx = 0; mx < mask->width; ++mx) {
-            const int32_t gx = 8 + mask->left + mx;
-            if (gx < 0 || gx >= boxW || !mask->At(mx, my)) continue;
-            m_glyph[static_cast<size_t>(gy) * kScratchWidth + static_cast<size_t>(gx)] = 1;
-        }
+    // Ink outside the box is never sampled; it is dropped rather than drawn. The mask holds
+    // 0 and 1 already, so its rows are copied as they are; the ink box is the placed mask.
+    InkBox ink;
+    ink.x0 = std::max(0, 8 + mask->left);
+    ink.y0 = std::max(0, 8 + mask->top);
+    ink.x1 = static_cast<int32_t>(std::min<int64_t>(boxW, int64_t{8} + mask->left + mask->width));
+    ink.y1 = static_cast<int32_t>(std::min<int64_t>(boxH, int64_t{8} + mask->top + mask->height));
+    if (ink.Empty()) return InkBox{};
+    for (int32_t gy = ink.y0; gy < ink.y1; ++gy) {
+        const uint8_t* src = &mask->bits[static_cast<size_t>(gy - 8 - mask->top) * mask->width +
+                                         static_cast<size_t>(ink.x0 - 8 - mask->left)];
+        std::memcpy(&m_glyph[static_cast<size_t>(gy) * kScratchWidth + ink.x0], src,
+                    static_cast<size_t>(ink.x1 - ink.x0));
     }
+    return ink;
 }
 
 template <int32_t F>
-void CTextDraw::BuildOutline(int32_t pitch, int32_t height) {
+void CTextDraw::BuildOutline(int32_t pitch, int32_t height, const InkBox& ink) {
     const int32_t boxW = 4 * pitch + 16, boxH = 2 * height + 16;
     for (int32_t y = 0; y < boxH; ++y)
         std::memset(&m_coverage[static_cast<size_t>(y) * kScratchWidth], 0,
                     static_cast<size_t>(boxW));
     const Rgb text{m_r, m_g, m_b}, grey{128, 128, 128}, black{0, 0, 0};
     const size_t stride = static_cast<size_t>(kScratchWidth) * Px<F>::kBytes;
-    for (int32_t gy = 8; gy < 8 + 2 * height; ++gy) {
+    const int32_t x0 = std::max(8, ink.x0 - 4), x1 = std::min(8 + 4 * pitch, ink.x1 + 4);
+    const int32_t y0 = std::max(8, ink.y0 - 4), y1 = std::min(8 + 2 * height, ink.y1 + 4);
+    for (int32_t gy = y0; gy < y1; ++gy) {
         uint8_t* work = &m_work[static_cast<size_t>(gy) * stride];
-        for (int32_t gx = 8; gx < 8 + 4 * pitch; ++gx) {
+        for (int32_t gx = x0; gx < x1; ++gx) {
             Rgb colour = black;
             uint8_t covered = 1;
             if (GlyphAt(gx, gy)) {
@@ -288,9 +311,11 @@ void CTextDraw::BuildOutline(int32_t pitch, int32_t height) {
 
 template <int32_t F>
 void CTextDraw::DrawGlyphOnSurface(const PixelView& colour, const PlaneView& alpha, int64_t x,
-                                   int64_t y, int32_t pitch, int32_t height) {
+                                   int64_t y, int32_t pitch, int32_t height, const InkBox& ink) {
     const int32_t style = m_style;
-    if (style == kStyleOutline || style == kStyleOutlineAntiAlias) BuildOutline<F>(pitch, height);
+    if (ink.Empty()) return;
+    if (style == kStyleOutline || style == kStyleOutlineAntiAlias)
+        BuildOutline<F>(pitch, height, ink);
     const Rgb text{m_r, m_g, m_b};
     const size_t stride = static_cast<size_t>(kScratchWidth) * Px<F>::kBytes;
     auto average = [&](int32_t gx, int32_t gy) {
@@ -304,11 +329,22 @@ void CTextDraw::DrawGlyphOnSurface(const PixelView& colour, const PlaneView& alp
     auto glyph = [this](int32_t gx, int32_t gy) { return int32_t{GlyphAt(gx, gy)}; };
     auto coverage = [this](int32_t gx, int32_t gy) { return int32_t{CoverageAt(gx, gy)}; };
 
-    // The cell, clipped to the destination on all four sides.
-    const int32_t i0 = static_cast<int32_t>(std::max<int64_t>(0, -x));
-    const int32_t i1 = static_cast<int32_t>(std::min<int64_t>(2 * pitch, colour.width - x));
-    const int32_t j0 = static_cast<int32_t>(std::max<int64_t>(0, -y));
-    const int32_t j1 = static_cast<int32_t>(std::min<int64_t>(height, colour.height - y));
+    // The cell, clipped to the destination on all four sides, and to the samples that can
+    // see ink: the point itself (plain), its neighbours (anti-aliased), the two rings
+    // (outlined), the rings' neighbours (both).
+    const int32_t reach = style == kStylePlain       ? 0
+                          : style == kStyleAntiAlias ? 1
+                          : style == kStyleOutline   ? 2
+                                                     : 3;
+    auto firstSample = [](int32_t g) { return g <= 8 ? 0 : (g - 8 + 1) / 2; };  // 8 + 2i >= g
+    const int32_t i0 =
+        static_cast<int32_t>(std::max<int64_t>({0, -x, firstSample(ink.x0 - reach)}));
+    const int32_t i1 = static_cast<int32_t>(
+        std::min<int64_t>({2 * pitch, colour.width - x, firstSample(ink.x1 + reach)}));
+    const int32_t j0 =
+        static_cast<int32_t>(std::max<int64_t>({0, -y, firstSample(ink.y0 - reach)}));
+    const int32_t j1 = static_cast<int32_t>(
+        std::min<int64_t>({height, colour.height - y, firstSample(ink.y1 + reach)}));
     for (int32_t j = j0; j < j1; ++j) {
         const int32_t py = static_cast<int32_t>(y + j);
         uint8_t* row = colour.Row(py);
@@ -385,31 +421,29 @@ bool CTextDraw::DrawString(const PixelView& colour, const PlaneView& alpha, std:
     if (pitch == 0 || height == 0) return false;
     const auto chars = SplitCharacters(text, kMaxCharacters);
     if (chars.empty()) return false;
-    CGlyphService& glyphs = CGlyphService::Global();
-    const uintptr_t font = CreateGlyphFont(2 * height);
+    const uintptr_t font = GlyphFont(2 * height);
     const int64_t y = m_y;
     int64_t x = m_x;
     for (const TextCharacter& c : chars) {
         if (x < colour.width && x + 2 * pitch > 0 && y < colour.height && y + height > 0) {
-            RenderDoubled(font, c.bytes, pitch, height);
+            const InkBox ink = RenderDoubled(font, c.bytes, pitch, height);
             switch (Packing(colour.format)) {
                 case kPixelFormat555:
-                    DrawGlyphOnSurface<kPixelFormat555>(colour, alpha, x, y, pitch, height);
+                    DrawGlyphOnSurface<kPixelFormat555>(colour, alpha, x, y, pitch, height, ink);
                     break;
                 case kPixelFormat565:
-                    DrawGlyphOnSurface<kPixelFormat565>(colour, alpha, x, y, pitch, height);
+                    DrawGlyphOnSurface<kPixelFormat565>(colour, alpha, x, y, pitch, height, ink);
                     break;
                 case kPixelFormat8888:
-                    DrawGlyphOnSurface<kPixelFormat8888>(colour, alpha, x, y, pitch, height);
+                    DrawGlyphOnSurface<kPixelFormat8888>(colour, alpha, x, y, pitch, height, ink);
                     break;
                 default:
-                    DrawGlyphOnSurface<kPixelFormat888>(colour, alpha, x, y, pitch, height);
+                    DrawGlyphOnSurface<kPixelFormat888>(colour, alpha, x, y, pitch, height, ink);
                     break;
             }
         }
         x += c.fullWidth ? m_pitch : m_pitch / 2;
     }
-    glyphs.DeleteFont(font);
     return true;
 }
 
@@ -523,7 +557,7 @@ bool CTextDraw::DrawStringDC(CDeviceContext& destination, std::string_view text)
         // unit 2 x pitch from the next: a full-width character alone, or two half-width ones
         // side by side; a half-width character before a full-width one is a unit by itself, so
         // no character is ever cut in two.
-        const uintptr_t font = CreateGlyphFont(height);
+        const uintptr_t font = GlyphFont(height);
         const uintptr_t previous = destination.SelectFont(font);
         destination.SetBkMode(TRANSPARENT);
         destination.SetTextColor(MakeColorRef(static_cast<uint8_t>(m_r), static_cast<uint8_t>(m_g),
@@ -541,17 +575,15 @@ bool CTextDraw::DrawStringDC(CDeviceContext& destination, std::string_view text)
             }
         }
         destination.SelectFont(previous);
-        glyphs.DeleteFont(font);
         return true;
     }
-    const uintptr_t font = CreateGlyphFont(2 * height);
+    const uintptr_t font = GlyphFont(2 * height);
     int64_t x = m_x;
     for (const TextCharacter& c : chars) {
         DrawGlyphDC(destination, c.bytes, font, x, m_y, pitch, height);
         // The context's own font measures the advance, not the glyph font.
         x += glyphs.TextExtent(destination.Font(), c.bytes);
     }
-    glyphs.DeleteFont(font);
     return true;
 }
 

@@ -89,16 +89,26 @@ public:
 
 private:
     void ResetState();
-    uintptr_t CreateGlyphFont(int32_t height) const;
+    // Where ink lies in the glyph bitmap (right and bottom exclusive; empty when x0 >= x1).
+    struct InkBox {
+        int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        bool Empty() const { return x0 >= x1 || y0 >= y1; }
+    };
+    // The font of the current face and weight at a height. Fonts are kept while they are
+    // asked for again, so a page of text does not make one per call.
+    uintptr_t GlyphFont(int32_t height);
+    void ReleaseFonts();
     // The binary mask of one character at double size, drawn at (8, 8) of the glyph bitmap
     // after clearing the box a cell of the given size can reach.
-    void RenderDoubled(uintptr_t font, std::string_view character, int32_t pitch, int32_t height);
-    // The outline styles' first pass over the doubled cell: colour buffer and coverage.
+    InkBox RenderDoubled(uintptr_t font, std::string_view character, int32_t pitch, int32_t height);
+    // The outline styles' first pass over the doubled cell: colour buffer and coverage. Away
+    // from the ink (farther than the rings and the reads of the second pass reach) both are
+    // known to be black and uncovered, so only the part near the ink is worked out.
     template <int32_t F>
-    void BuildOutline(int32_t pitch, int32_t height);
+    void BuildOutline(int32_t pitch, int32_t height, const InkBox& ink);
     template <int32_t F>
     void DrawGlyphOnSurface(const PixelView& colour, const PlaneView& alpha, int64_t x, int64_t y,
-                            int32_t pitch, int32_t height);
+                            int32_t pitch, int32_t height, const InkBox& ink);
     void DrawGlyphDC(CDeviceContext& dc, std::string_view character, uintptr_t font, int64_t x,
                      int64_t y, int32_t pitch, int32_t height);
     void TextOutDC(CDeviceContext& dc, int64_t x, int64_t y, std::string_view character,
@@ -130,6 +140,14 @@ private:
     std::vector<uint8_t> m_stretched;
     CDeviceContext m_backgroundDc;
     CDeviceContext m_stretchedDc;
+    struct HeldFont {
+        std::string face;
+        int32_t height = -1;
+        int32_t weight = -1;
+        uintptr_t handle = 0;
+    };
+    HeldFont m_fonts[2];
+    int32_t m_nextFont = 0;
 };
 
 // The player's text settings that the styled drawing follows.
