@@ -390,3 +390,18 @@ INSTANTIATE_TEST_SUITE_P(Pixel, Exhaustive,
                                             ::testing::ValuesIn(kPaths)));
 
 }  // namespace
+
+namespace {
+
+TEST(KernelChoice, PlainKernelsCanBeForced) {
+    EXPECT_EQ(LevelForSetting("1"), KernelLevel::kReference);
+    EXPECT_EQ(LevelForSetting(nullptr), SetKernelLevel(KernelLevel::kAvx2));
+    EXPECT_EQ(LevelForSetting("0"), LevelForSetting(nullptr));
+    ForcePlainKernels(true);
+    EXPECT_EQ(ActiveKernelLevel(), KernelLevel::kReference);
+    EXPECT_EQ(&ActiveKernels(), &kReferenceKernels);
+    ForcePlainKernels(false);
+    EXPECT_EQ(ActiveKernelLevel(), LevelForSetting(nullptr));
+}
+
+}  // namespace
