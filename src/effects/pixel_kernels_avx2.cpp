@@ -29,7 +29,6 @@ constexpr Spread kSpread = MakeSpread();
 struct Isa {
     using V = __m256i;
     static constexpr int32_t kBytes = 32;
-    static constexpr bool kSpread3 = true;
     static V Load(const uint8_t* p) { return _mm256_loadu_si256(reinterpret_cast<const V*>(p)); }
     static void Store(uint8_t* p, V v) { _mm256_storeu_si256(reinterpret_cast<V*>(p), v); }
     static V Zero() { return _mm256_setzero_si256(); }
@@ -59,11 +58,13 @@ struct Isa {
     }
     // Vector j of 32 pixels of 24 bits: the lanes of vector 0 read the low sixteen weights,
     // vector 1 low then high, vector 2 high.
-    static V Weights3(V a, int j) {
-        const V src = j == 0   ? _mm256_permute2x128_si256(a, a, 0x00)
-                      : j == 1 ? a
+    template <int J>
+    static V Weights3(const uint8_t* weights) {
+        const V a = Load(weights);
+        const V src = J == 0   ? _mm256_permute2x128_si256(a, a, 0x00)
+                      : J == 1 ? a
                                : _mm256_permute2x128_si256(a, a, 0x11);
-        return _mm256_shuffle_epi8(src, Load(kSpread.three[j].data()));
+        return _mm256_shuffle_epi8(src, Load(kSpread.three[J].data()));
     }
 };
 

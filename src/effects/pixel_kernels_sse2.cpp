@@ -7,12 +7,10 @@
 
 namespace {
 
-// The vector operations of the byte blends in SSE2. Without a byte shuffle the weights of 24-bit
-// pixels are left to the shared vector code.
+// The vector operations of the byte blends in SSE2.
 struct Isa {
     using V = __m128i;
     static constexpr int32_t kBytes = 16;
-    static constexpr bool kSpread3 = false;
     static V Load(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const V*>(p)); }
     static void Store(uint8_t* p, V v) { _mm_storeu_si128(reinterpret_cast<V*>(p), v); }
     static V Zero() { return _mm_setzero_si128(); }
@@ -47,7 +45,35 @@ struct Isa {
         const V pairs = _mm_unpacklo_epi8(x, x);
         return _mm_unpacklo_epi16(pairs, pairs);
     }
-    static V Weights3(V a, int) { return a; }
+    // Vector J of 16 pixels of 24 bits: byte b of the step belongs to pixel b / 3. SSE2 has no
+    // byte shuffle, so each half is summed from the weights times a 0x01 in every byte that
+    // pixel covers (no carries: the weights are bytes).
+    template <int J>
+    static V Weights3(const uint8_t* a) {
+        return _mm_set_epi64x(static_cast<int64_t>(Half<2 * J + 1>(a)),
+                              static_cast<int64_t>(Half<2 * J>(a)));
+    }
+    template <int H>
+    static uint64_t Half(const uint8_t* a) {
+        constexpr int kFirst = 8 * H / 3;  // a half touches at most four pixels
+        return Term<H, kFirst>(a) + Term<H, kFirst + 1>(a) + Term<H, kFirst + 2>(a) +
+               Term<H, kFirst + 3>(a);
+    }
+    template <int H, int P>
+    static uint64_t Term(const uint8_t* a) {
+        constexpr uint64_t kMask = Covered(H, P);
+        if constexpr (kMask == 0) {
+            return 0;
+        } else {
+            return a[P] * kMask;
+        }
+    }
+    static constexpr uint64_t Covered(int h, int p) {
+        uint64_t m = 0;
+        for (int b = 0; b < 8; ++b)
+            if ((8 * h + b) / 3 == p) m |= uint64_t{1} << (8 * b);
+        return m;
+    }
 };
 
 }  // namespace
