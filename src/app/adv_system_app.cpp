@@ -3,17 +3,39 @@
 
 #include "app/app_text.h"
 #include "app/error_log.h"
+#include "app/game_archives.h"
+#include "gfx/direct_draw_manager.h"
+#include "persist/system_data.h"
 #include "platform/message_box.h"
 #include "platform/message_queue.h"
 #include "resources/menus.h"
+#include "script/entry_source.h"
+#include "script/script_data.h"
 
 CAdvSystemApp* AdvApp() {
     return static_cast<CAdvSystemApp*>(App());
 }
 
-CAdvSystemApp::CAdvSystemApp(CommandLine commandLine) : m_commandLine(std::move(commandLine)) {}
+CAdvSystemApp::CAdvSystemApp(CommandLine commandLine)
+    : m_commandLine(std::move(commandLine)),
+      m_scriptData(std::make_unique<CScriptData>()),
+      m_scriptArc(std::make_unique<CArchive>()),
+      m_pictArc(std::make_unique<CArchive>()),
+      m_bgmArc(std::make_unique<CArchive>()),
+      m_seArc(std::make_unique<CArchive>()),
+      m_voiceArc(std::make_unique<CArchive>()),
+      m_voice2Arc(std::make_unique<CArchive>()),
+      m_scriptChannels(std::make_unique<CScriptSoundChannels>()) {
+    SetPixelFormat(m_commandLine.pixelFormat);
+}
+
+int32_t CAdvSystemApp::FullScreenSetting() const {
+    return m_scriptData->System().fullScreen;
+}
 
 CAdvSystemApp::~CAdvSystemApp() {
+    // Nothing of this object may stay linked into the task list, which outlives it.
+    m_tasks.KillAll();
     // The menus must not outlive their place on the window.
     if (m_window.Handle()) m_window.SetMenu(nullptr);
 }
@@ -82,17 +104,71 @@ void CAdvSystemApp::Run() {
 }
 
 bool CAdvSystemApp::StartUp() {
-    // The data root, the archives and tables, and the settings file come first here once
-    // those parts exist; a missing required archive ends the start-up.
+    m_scriptData->SetDataRoot(m_install.installPath);
+    m_scriptData->SetOwnerWindow(m_window.Handle());
+    if (!OpenArchivesAndTables()) return false;
+    m_movieSkip = ReadStartupSettings(m_install.installPath);
     m_transitionRunning = 0;
+    // The read-flag buffers are allocated here.
     LoadMenuBar();
-    // The two application sound channels are bound here.
-    ApplyScreenSetting();
-    // The read flags are loaded here.
+    // One sound device serves every channel: a second, never opened, would leave them silent.
+    m_appChannels.Bind(&m_sound, &m_tasks, Archives());
+    LoadSystemSettings();
+    // The read flags are loaded here ("既読が初期化されていません" when that fails).
     m_tasks.Sweep();
-    // The drawing front end joins the task list here (priority 0xFFFFFFFE), then the glyph
-    // renderer is prepared and the title screen started.
+    m_tasks.AddTask(&m_draw, CDraw::kPriority);
+    // The glyph renderer is prepared here.
+    m_scriptData->LoadSystem();
+    ApplySoundSettings();
+    // The title screen starts here.
     return true;
+}
+
+bool CAdvSystemApp::OpenArchivesAndTables() {
+    DirectDrawManager().SetPictureArchive(m_pictArc.get());
+    GameArchiveSet set{m_scriptArc.get(), m_pictArc.get(),  m_bgmArc.get(),
+                       m_seArc.get(),     m_voiceArc.get(), m_voice2Arc.get()};
+    GameArchiveNames names{m_install.pictArc,  m_install.scriptArc, m_install.bgmArc,
+                           m_install.voiceArc, m_install.voice2Arc, m_install.seArc};
+    if (!OpenGameArchives(set, m_install.installPath, names, m_window.Handle())) return false;
+    m_scriptSource = std::make_unique<CArchiveEntrySource>(*m_scriptArc);
+    m_scriptData->SetScriptSource(m_scriptSource.get());
+    if (!m_scriptData->LoadDataTables()) return false;
+    // The character composition tables are read here.
+    m_scriptChannels->Bind(&m_sound, &m_tasks, Archives());
+    return true;
+}
+
+SoundArchives CAdvSystemApp::Archives() {
+    return SoundArchives{MusicArchive(), SoundEffectArchive(), VoiceArchive(), Voice2Archive()};
+}
+
+void CAdvSystemApp::PlayClick(int32_t which) {
+    m_appChannels.PlayClick(which, m_scriptData->System().seVolume);
+}
+
+void CAdvSystemApp::PlayMusic(const std::string& name) {
+    m_appChannels.PlayMusic(name, m_scriptData->System().bgmVolume);
+}
+
+void CAdvSystemApp::StopMusic() {
+    m_appChannels.StopMusic();
+}
+
+void CAdvSystemApp::ApplySoundSettings() {
+    const SystemData& s = m_scriptData->System();
+    m_appChannels.ApplyOptions(s.bgmVolume, s.bgmMute, s.seVolume, s.seMute);
+    const int32_t steps[3] = {s.bgmVolume, s.seVolume, s.voiceVolume};
+    const int32_t mutes[3] = {s.bgmMute, s.seMute, s.voiceMute};
+    m_scriptChannels->ApplyOptions(steps, mutes);
+}
+
+void CAdvSystemApp::LoadSystemSettings() {
+    m_scriptData->LoadSystem();
+    SystemData& settings = m_scriptData->System();
+    if (m_commandLine.fullScreen >= 0) settings.fullScreen = m_commandLine.fullScreen;
+    if (m_menuBar) UpdateMenuBar(*m_menuBar, settings, 0);
+    ApplyScreenSetting();
 }
 
 void CAdvSystemApp::LoadMenuBar() {
@@ -103,22 +179,24 @@ void CAdvSystemApp::LoadMenuBar() {
 }
 
 void CAdvSystemApp::ApplyScreenSetting() {
-    if (m_commandLine.fullScreen >= 0) m_fullScreenSetting = m_commandLine.fullScreen;
-    UpdateScreenMarks();
-    if (m_fullScreenSetting == 1) SetFullScreen(1);
+    if (FullScreenSetting() == 1) SetFullScreen(1);
 }
 
 void CAdvSystemApp::Shutdown() {
-    if (m_displayMode.IsFullScreen()) SetFullScreen(0);
-    // The system data and the read flags are saved here.
+    if (m_draw.IsFullScreen()) SetFullScreen(0);
+    if (!m_scriptData->SaveSystem())
+        ErrorLog().Write("CAdvSystemApp: the system data could not be saved");
+    // The read flags are saved here, the script data's run-time state released.
     m_instanceLock.Release();
-    // Then the game runner returns to the title and the application sound channels stop.
+    // The game runner returns to the title here.
+    m_appChannels.StopAll();
 }
 
 void CAdvSystemApp::SetFullScreen(int32_t on) {
     on = on ? 1 : 0;
-    if (m_displayMode.IsFullScreen() == on) return;
-    m_displayMode.SwitchScreen(on);
+    if (m_draw.IsFullScreen() == on) return;
+    m_draw.SwitchFullScreen(on);
+    // A running movie follows the new mode here.
     UpdateScreenMarks();
 }
 
@@ -127,7 +205,7 @@ void CAdvSystemApp::UpdateScreenMarks() {
     CMenu* option = m_menuBar->SubMenu(1);
     CMenu* screen = option ? option->SubMenu(0) : nullptr;
     if (!screen) return;
-    bool full = m_displayMode.IsFullScreen() != 0;
+    bool full = m_draw.IsFullScreen() != 0;
     screen->CheckItem(ID_SCREEN_FULL, full);
     screen->CheckItem(ID_SCREEN_WINDOW, !full);
 }
@@ -148,7 +226,13 @@ void CAdvSystemApp::ShowVersion() {
     ShowMessageBox(m_window.Handle(), title + " Version 1.2", title, MB_OK | MB_ICONINFORMATION);
 }
 
+void CAdvSystemApp::Toggle(int32_t& setting, uint32_t markId) {
+    setting = setting == 0 ? 1 : 0;
+    if (m_menuBar) m_menuBar->CheckItem(markId, setting == 1);
+}
+
 void CAdvSystemApp::HandleCommand(uint32_t id) {
+    SystemData& s = m_scriptData->System();
     switch (id) {
         case ID_EXIT:
             ConfirmExit();
@@ -156,19 +240,85 @@ void CAdvSystemApp::HandleCommand(uint32_t id) {
         case ID_SCREEN_WINDOW:
         case ID_POPUP_SCREEN_WINDOW:
             SetFullScreen(0);
-            m_fullScreenSetting = 0;
+            s.fullScreen = 0;
             break;
         case ID_SCREEN_FULL:
         case ID_POPUP_SCREEN_FULL:
             SetFullScreen(1);
-            m_fullScreenSetting = 1;
+            s.fullScreen = 1;
+            break;
+        // A mute takes effect at once.
+        case ID_MUTE_BGM:
+        case ID_POPUP_MUTE_BGM:
+            Toggle(s.bgmMute, ID_MUTE_BGM);
+            ApplySoundSettings();
+            break;
+        case ID_MUTE_SE:
+        case ID_POPUP_MUTE_SE:
+            Toggle(s.seMute, ID_MUTE_SE);
+            ApplySoundSettings();
+            break;
+        case ID_MUTE_VOICE:
+        case ID_POPUP_MUTE_VOICE:
+            Toggle(s.voiceMute, ID_MUTE_VOICE);
+            ApplySoundSettings();
+            break;
+        case ID_EFFECT_SKIP:
+        case ID_POPUP_EFFECT_SKIP:
+            Toggle(s.effectSkip, ID_EFFECT_SKIP);
+            break;
+        case ID_UNREAD_SKIP:
+        case ID_POPUP_UNREAD_SKIP:
+            Toggle(s.unreadSkip, ID_UNREAD_SKIP);
+            break;
+        case ID_MOUSE_FOLLOW:
+        case ID_POPUP_MOUSE_FOLLOW:
+            Toggle(s.mouseFollow, ID_MOUSE_FOLLOW);
             break;
         case ID_VERSION:
             ShowVersion();
             break;
+        // The requests to the game runner and the option dialog's pages are handled here once
+        // those exist.
         default:
             break;
     }
+}
+
+namespace {
+template <class Menu>
+void MarkFromSettings(Menu& m, const SystemData& s, const uint32_t ids[8]) {
+    m.CheckItem(ids[0], s.fullScreen != 1);
+    m.CheckItem(ids[1], s.fullScreen == 1);
+    m.CheckItem(ids[2], s.bgmMute == 1);
+    m.CheckItem(ids[3], s.seMute == 1);
+    m.CheckItem(ids[4], s.voiceMute == 1);
+    m.CheckItem(ids[5], s.effectSkip == 1);
+    m.CheckItem(ids[6], s.unreadSkip == 1);
+    m.CheckItem(ids[7], s.mouseFollow == 1);
+}
+}  // namespace
+
+void UpdateMenuBar(CMenu& bar, const SystemData& s, int32_t mode) {
+    static const uint32_t ids[8] = {ID_SCREEN_WINDOW, ID_SCREEN_FULL, ID_MUTE_BGM,
+                                    ID_MUTE_SE,       ID_MUTE_VOICE,  ID_EFFECT_SKIP,
+                                    ID_UNREAD_SKIP,   ID_MOUSE_FOLLOW};
+    MarkFromSettings(bar, s, ids);
+    if (mode != 0 && mode != 1 && mode != 2) return;
+    bar.EnableItem(ID_SAVE, mode == 0);
+    bar.EnableItem(ID_LOAD, mode == 0);
+    bar.SetItemText(ID_RETURN_TITLE, Sjis(mode == 0 ? "ﾀｲﾄﾙへ戻る(&R)" : "回想ﾓｰﾄﾞへ戻る(&R)"));
+}
+
+void UpdatePopup(CMenu& popup, const SystemData& s, int32_t mode) {
+    static const uint32_t ids[8] = {
+        ID_POPUP_SCREEN_WINDOW, ID_POPUP_SCREEN_FULL, ID_POPUP_MUTE_BGM,    ID_POPUP_MUTE_SE,
+        ID_POPUP_MUTE_VOICE,    ID_POPUP_EFFECT_SKIP, ID_POPUP_UNREAD_SKIP, ID_POPUP_MOUSE_FOLLOW};
+    MarkFromSettings(popup, s, ids);
+    if (mode != 0 && mode != 1 && mode != 2) return;
+    popup.EnableItem(ID_POPUP_SAVE, mode == 0);
+    popup.EnableItem(ID_POPUP_LOAD, mode == 0);
+    popup.SetItemText(ID_POPUP_RETURN_TITLE, Sjis(mode == 0 ? "ﾀｲﾄﾙへ戻る" : "回想ﾓｰﾄﾞへ戻る"));
 }
 
 int32_t CAdvSystemApp::WndProc(WindowHandle, uint32_t msg, uintptr_t wParam, intptr_t lParam) {
@@ -193,12 +343,13 @@ int32_t CAdvSystemApp::WndProc(WindowHandle, uint32_t msg, uintptr_t wParam, int
             return 0;
         case WM_SYSKEYDOWN:
             if (wParam == VK_RETURN) {
-                if (m_fullScreenSetting == 1) {
+                SystemData& s = m_scriptData->System();
+                if (s.fullScreen == 1) {
                     SetFullScreen(0);
-                    m_fullScreenSetting = 0;
+                    s.fullScreen = 0;
                 } else {
                     SetFullScreen(1);
-                    m_fullScreenSetting = 1;
+                    s.fullScreen = 1;
                 }
             }
             return 0;

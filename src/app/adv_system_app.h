@@ -9,9 +9,20 @@
 
 #include "app/command_line.h"
 #include "app/kvt_app.h"
+#include "archive/archive.h"
 #include "platform/installation.h"
 #include "platform/instance_lock.h"
 #include "platform/menu.h"
+#include "sound/sound_channels.h"
+
+class CScriptData;
+class CArchiveEntrySource;
+struct SystemData;
+
+// Check marks, greyed items and the first file item's wording of the menu bar and the popup
+// from the settings. Mode 0 is normal play, 1 and 2 play started from the recollection gallery.
+void UpdateMenuBar(CMenu& bar, const SystemData& settings, int32_t mode);
+void UpdatePopup(CMenu& popup, const SystemData& settings, int32_t mode);
 
 class CAdvSystemApp : public CKVTApp {
 public:
@@ -58,18 +69,42 @@ public:
     CMenu* MenuBar() { return m_menuBar.get(); }
     CMenu* PopupMenu() { return m_popupMenu.get(); }
     // The full-screen switch of the player's settings.
-    int32_t FullScreenSetting() const { return m_fullScreenSetting; }
-    void SetFullScreenSetting(int32_t on) { m_fullScreenSetting = on; }
+    int32_t FullScreenSetting() const;
     const CommandLine& Options() const { return m_commandLine; }
+    CScriptData* ScriptData() { return m_scriptData.get(); }
+    CScriptSoundChannels* ScriptSoundChannels() { return m_scriptChannels.get(); }
+    CAppSoundChannels& AppSoundChannels() { return m_appChannels; }
+
+    // The system sounds of the title and the menus: the click sounds "se001.ogg" (1) and
+    // "se002.ogg" (2), the title and gallery music, and the volumes and mutes of the settings
+    // (applied to every channel, as after the option dialog).
+    void PlayClick(int32_t which);
+    void PlayMusic(const std::string& name);
+    void StopMusic();
+    void ApplySoundSettings();
+    // The archives; each is null when its file was not opened.
+    CArchive* ScriptArchive() { return Opened(m_scriptArc); }
+    CArchive* PictureArchive() { return Opened(m_pictArc); }
+    CArchive* MusicArchive() { return Opened(m_bgmArc); }
+    CArchive* SoundEffectArchive() { return Opened(m_seArc); }
+    CArchive* VoiceArchive() { return Opened(m_voiceArc); }
+    CArchive* Voice2Archive() { return Opened(m_voice2Arc); }
 
 private:
     // Start-up steps of Run, in their order; false ends the program.
     bool StartUp();
+    bool OpenArchivesAndTables();
+    SoundArchives Archives();
     void LoadMenuBar();
+    void LoadSystemSettings();
     void ApplyScreenSetting();
     void Shutdown();
     void ShowVersion();
     void HandleCommand(uint32_t id);
+    void Toggle(int32_t& setting, uint32_t markId);
+    static CArchive* Opened(const std::unique_ptr<CArchive>& a) {
+        return a && a->Opened() ? a.get() : nullptr;
+    }
 
     CommandLine m_commandLine;
     int32_t m_movieSkip = 0;
@@ -80,7 +115,11 @@ private:
     uint32_t m_appHeight = 0;
     std::unique_ptr<CMenu> m_menuBar;
     std::unique_ptr<CMenu> m_popupMenu;
-    int32_t m_fullScreenSetting = 0;
+    std::unique_ptr<CScriptData> m_scriptData;
+    std::unique_ptr<CArchiveEntrySource> m_scriptSource;
+    std::unique_ptr<CArchive> m_scriptArc, m_pictArc, m_bgmArc, m_seArc, m_voiceArc, m_voice2Arc;
+    std::unique_ptr<CScriptSoundChannels> m_scriptChannels;
+    CAppSoundChannels m_appChannels;
 };
 
 // The application pointer as the game's class.

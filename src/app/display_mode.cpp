@@ -35,6 +35,7 @@ void CDisplayMode::SwitchScreen(int32_t fullScreen) {
         // Entering full screen places the menu bar off the screen.
         g_menuHiddenInFullScreen = 1;
         m_shownMenuHeight = 0;
+        if (m_menuObserver) m_menuObserver(0);
     } else {
         w.SetFullScreen(false);
         m_shownMenuHeight = 0;
@@ -57,11 +58,13 @@ void CDisplayMode::MenuSlide(int32_t y) {
         m_shownMenuHeight = MenuBarHeight();
         g_menuHiddenInFullScreen = 0;
         w.SetFullScreenMenuShown(true);
+        if (m_menuObserver) m_menuObserver(m_shownMenuHeight);
     } else if (!g_menuHiddenInFullScreen) {
         ErrorLog().Write("menu off");
         m_shownMenuHeight = 0;
         g_menuHiddenInFullScreen = 1;
         w.SetFullScreenMenuShown(false);
+        if (m_menuObserver) m_menuObserver(0);
     }
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "task/msg_listener.h"
 
@@ -29,6 +30,10 @@ public:
     int32_t WndProc(WindowHandle wnd, uint32_t msg, uintptr_t wParam, intptr_t lParam) override;
 
     int32_t ShownMenuHeight() const { return m_shownMenuHeight; }
+    // Told the shown menu height whenever it changes (the drawing side keeps a copy).
+    void SetMenuHeightObserver(std::function<void(int32_t)> observer) {
+        m_menuObserver = std::move(observer);
+    }
     uint32_t DesktopWidth() const { return m_desktopWidth; }
     uint32_t DesktopHeight() const { return m_desktopHeight; }
 
@@ -42,4 +47,5 @@ protected:
     CKVTWindow* m_window = nullptr;
     int32_t m_fullScreen = 0;
     int32_t m_switching = 0;
+    std::function<void(int32_t)> m_menuObserver;
 };

@@ -38,6 +38,7 @@ std::string CErrorLog::FormatLine(const std::string& message, int64_t unixTime) 
 }
 
 void CErrorLog::Write(const std::string& message) {
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_last = message;
     if (m_mode != kAppend) return;
     std::string line = FormatLine(message, static_cast<int64_t>(time(nullptr)));

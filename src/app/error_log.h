@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <mutex>
 #include <string>
 
 class CErrorLog {
@@ -19,7 +20,10 @@ public:
     virtual void SetMode(int32_t mode) {
         if (mode != m_mode) m_mode = mode;
     }
-    virtual std::string LastMessage() const { return m_last; }
+    virtual std::string LastMessage() const {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_last;
+    }
 
     int32_t Mode() const { return m_mode; }
     void SetFileName(std::string name) { m_fileName = std::move(name); }
@@ -29,6 +33,8 @@ public:
     static std::string FormatLine(const std::string& message, int64_t unixTime);
 
 private:
+    // The sound refill writes from its own thread.
+    mutable std::mutex m_mutex;
     int32_t m_mode = kOff;
     std::string m_last;
     std::string m_fileName;

@@ -41,7 +41,7 @@ void CHeadlessRun::BeforeFrame(uint64_t frame) {
 bool CHeadlessRun::AfterFrame(uint64_t frame) {
     for (const auto& [n, file] : m_shots) {
         if (n != frame) continue;
-        if (!WriteFramePng(m_app.Window().Platform().LastFrame(), file.c_str())) {
+        if (!WriteFramePng(m_app.ScreenshotFrame(), file.c_str())) {
             ++m_failedShots;
             ErrorLog().Printf("screenshot %s failed", file.c_str());
             std::fprintf(stderr, "tessaroy: cannot write the screenshot %s\n", file.c_str());

@@ -6,9 +6,14 @@
 #include "app/app_text.h"
 #include "app/error_log.h"
 #include "app/mouse.h"
+#include "effects/blend_tables.h"
+#include "gfx/direct_draw_manager.h"
+#include "gfx/effect_tables.h"
+#include "platform/audio_output.h"
 #include "platform/clock.h"
 #include "platform/message_box.h"
 #include "platform/message_queue.h"
+#include "platform/window.h"
 
 namespace {
 CKVTApp* g_app = nullptr;
@@ -21,7 +26,9 @@ void SetApp(CKVTApp* app) {
     g_app = app;
 }
 
-CKVTApp::CKVTApp() : CMsgListener("CKVTApp") {}
+CKVTApp::CKVTApp() : CMsgListener("CKVTApp") {
+    BuildBlendTables();
+}
 
 CKVTApp::~CKVTApp() {
     if (g_app == this) g_app = nullptr;
@@ -44,10 +51,43 @@ void CKVTApp::Run() {
     }
 }
 
-bool CKVTApp::InitDrawing(uint32_t, int32_t) {
+bool CKVTApp::InitDrawing(uint32_t backBufferMemory, int32_t useDib) {
+    ErrorLog().Write("CDraw Initializing");
     m_displayMode.Initialise(&m_window, m_width, m_height, 0);
-    m_window.Listeners().Register(&m_displayMode, 1);
+    // The front end keeps the display-mode state; the window does the switching.
+    m_draw.SetFullScreenSwitcher([this](int32_t on) {
+        m_displayMode.SwitchScreen(on);
+        m_draw.SetFullScreenState(m_displayMode.IsFullScreen());
+    });
+    m_displayMode.SetMenuHeightObserver(
+        [this](int32_t height) { m_draw.SetShownMenuHeight(height); });
+    int32_t format = m_pixelFormat != 0 ? m_pixelFormat : kPixelFormat8888;
+    if (!m_draw.Init(m_window.Handle(), static_cast<int32_t>(m_width),
+                     static_cast<int32_t>(m_height), 0, static_cast<int32_t>(backBufferMemory),
+                     useDib, format))
+        return false;
+    ErrorLog().Write("CDraw Initalized");
+    m_draw.SetFrameSink(&m_window.Platform());
+    CListenerList& listeners = m_window.Listeners();
+    listeners.Register(&DirectDrawManager(), 1);
+    listeners.Register(&m_displayMode, 1);
+    listeners.Register(static_cast<CMsgListener*>(&m_draw), 1);
+    listeners.Register(&m_draw.BackBuffer(), 1);
     return true;
+}
+
+void CKVTApp::OpenSound() {
+    m_window.Listeners().Register(&m_sound, 1);
+    // Headless runs play into a device that consumes the stream at the clock's pace.
+    int32_t result = IsHeadless() ? m_sound.InitWith(std::make_unique<NullAudioOutput>())
+                                  : m_sound.Init(m_window.Handle());
+    if (result != 0)
+        ErrorLog().Printf("CKVTApp: no sound device (%d); the game runs silent", result);
+}
+
+PixelView CKVTApp::ScreenshotFrame() {
+    PixelView back = m_draw.BackBuffer().GetPixelView();
+    return back.Empty() ? m_window.Platform().LastFrame() : back;
 }
 
 void CKVTApp::Create(uint32_t width, uint32_t height, uint32_t backBufferMemory, int32_t useDib) {
@@ -57,6 +97,7 @@ void CKVTApp::Create(uint32_t width, uint32_t height, uint32_t backBufferMemory,
         if (folder.empty() || folder.back() != '\\') folder += '\\';
         Globals().workingFolder = folder;
     }
+    GetEffectTables().Build(static_cast<int32_t>(width), static_cast<int32_t>(height));
     m_width = width;
     m_height = height;
 
@@ -75,6 +116,7 @@ void CKVTApp::Create(uint32_t width, uint32_t height, uint32_t backBufferMemory,
         m_window.Destroy();
         return;
     }
+    OpenSound();
     m_window.Listeners().Register(&Mouse(), 1);
 
     m_window.SetClientSize(static_cast<int32_t>(width), static_cast<int32_t>(height));

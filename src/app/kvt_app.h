@@ -9,6 +9,8 @@
 
 #include "app/display_mode.h"
 #include "app/kvt_window.h"
+#include "gfx/draw.h"
+#include "sound/sound_manager.h"
 #include "task/msg_listener.h"
 #include "task/task_manager.h"
 
@@ -36,7 +38,9 @@ public:
     // Opens the window and the drawing side, then calls Run; returns when the loop has ended.
     virtual void Create(uint32_t width, uint32_t height, uint32_t backBufferMemory, int32_t useDib);
 
+    CDraw* Draw() { return &m_draw; }
     CTaskManager* TaskManager() { return &m_tasks; }
+    CSoundManager* SoundManager() { return &m_sound; }
     std::pair<uint32_t, uint32_t> Size() const { return {m_width, m_height}; }
     CKVTWindow& Window() { return m_window; }
     CDisplayMode& DisplayMode() { return m_displayMode; }
@@ -45,6 +49,10 @@ public:
     int32_t StartupFailed() const { return m_startupFailed; }
     void SetFrameHooks(IFrameHooks* hooks) { m_hooks = hooks; }
     uint64_t FramesRun() const { return m_frames; }
+    // The back buffer's pixel format (0 lets the drawing side choose the screen's).
+    void SetPixelFormat(int32_t format) { m_pixelFormat = format; }
+    // What a frame dump shows: the back buffer, or the window's last frame without one.
+    PixelView ScreenshotFrame();
 
     // One pass of the main loop: at most one message, both task phases, the end of the frame
     // and the 1 ms sleep. False when the loop is to end (WM_QUIT or the hooks say so).
@@ -55,15 +63,21 @@ protected:
     bool PumpOneMessage();
     // Opens the drawing side on the window; false when that fails.
     virtual bool InitDrawing(uint32_t backBufferMemory, int32_t useDib);
+    // Registers the sound device with the window and opens it; without a device the game runs
+    // silent.
+    void OpenSound();
 
+    CDraw m_draw;
     CDisplayMode m_displayMode;
     uint32_t m_width = 0;
     uint32_t m_height = 0;
     CTaskManager m_tasks;
+    CSoundManager m_sound;
     CKVTWindow m_window;
     int32_t m_startupFailed = 0;
     IFrameHooks* m_hooks = nullptr;
     uint64_t m_frames = 0;
+    int32_t m_pixelFormat = 0;
 };
 
 // The application pointer, set once the main window exists; null before.

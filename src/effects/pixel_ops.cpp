@@ -41,6 +41,13 @@ PlaneView SubPlane(const PlaneView& p, int32_t x, int32_t y, int32_t w, int32_t 
     return s;
 }
 
+FrameRect ClampRect(const FrameRect& r, int32_t w, int32_t h) {
+    const int32_t left = std::max(r.left, 0), top = std::max(r.top, 0);
+    const int32_t right = std::min(r.right, w), bottom = std::min(r.bottom, h);
+    if (left >= right || top >= bottom) return {};
+    return {left, top, right, bottom};
+}
+
 uint32_t ColourToPixel(int32_t format, uint8_t red, uint8_t green, uint8_t blue) {
     if (Is16Bit(format)) return Pack16(format, red, green, blue);
     return (uint32_t{red} << 16) | (uint32_t{green} << 8) | blue;
@@ -48,10 +55,10 @@ uint32_t ColourToPixel(int32_t format, uint8_t red, uint8_t green, uint8_t blue)
 
 int32_t Blt(const PixelView& dst, int32_t dstX, int32_t dstY, int32_t w, int32_t h,
             const PixelView& src, const PlaneView& srcAlpha, int32_t srcX, int32_t srcY,
-            int32_t mode, BlendPath path, PixelRect* dirty) {
+            int32_t mode, BlendPath path, FrameRect* dirty) {
     if (dst.Empty() || src.Empty()) return kNoSurface;
     if (dst.pixels == src.pixels) return kSameSurface;
-    BlitClip c;
+    BlitRect c;
     if (!ClipBlit(dstX, dstY, w, h, dst.width, dst.height, srcX, srcY, src.width, src.height, &c))
         return kFailed;
     if (!SameRules(dst.format, src.format)) {
@@ -59,10 +66,10 @@ int32_t Blt(const PixelView& dst, int32_t dstX, int32_t dstY, int32_t w, int32_t
         return kFailed;
     }
     if (mode == kBltAlpha) {
-        if (dirty) *dirty = c.DstRect();
+        if (dirty) *dirty = DstRect(c);
         return InnerAlphaBlt(dst, c.dstX, c.dstY, c.w, c.h, src, srcAlpha, c.srcX, c.srcY, path);
     }
-    if (dirty) *dirty = c.DstRect();
+    if (dirty) *dirty = DstRect(c);
     if (!Known(dst.format)) return kDone;
     const PixelView d = SubView(dst, c.dstX, c.dstY, c.w, c.h);
     const PixelView s = SubView(src, c.srcX, c.srcY, c.w, c.h);
@@ -95,7 +102,7 @@ int32_t InnerAlphaBlt(const PixelView& dst, int32_t dstX, int32_t dstY, int32_t 
     // Only source pixels that have an alpha byte can be blended.
     const int32_t sw = std::min(src.width, srcAlpha.width);
     const int32_t sh = std::min(src.height, srcAlpha.height);
-    BlitClip c;
+    BlitRect c;
     if (!ClipBlit(dstX, dstY, w, h, dst.width, dst.height, srcX, srcY, sw, sh, &c)) return kFailed;
     if (!SameRules(dst.format, src.format)) return kFailed;
     if (!Known(dst.format)) {
@@ -121,9 +128,9 @@ int32_t InnerAlphaBlt(const PixelView& dst, int32_t dstX, int32_t dstY, int32_t 
     return kDone;
 }
 
-PixelRect CrossBlt(const PixelView& dst, const PixelView& a, int32_t x, int32_t y, int32_t w,
+FrameRect CrossBlt(const PixelView& dst, const PixelView& a, int32_t x, int32_t y, int32_t w,
                    int32_t h, const PixelView& b, int32_t srcX, int32_t srcY, int32_t rate,
-                   BlendPath path, PixelRect* dirty) {
+                   BlendPath path, FrameRect* dirty) {
     rate = ClampRate(rate);
     if (rate == 0) return {};
     if (rate == 255) {
@@ -133,11 +140,11 @@ PixelRect CrossBlt(const PixelView& dst, const PixelView& a, int32_t x, int32_t 
     if (dst.Empty() || a.Empty() || b.Empty()) return {};
     if (!SameRules(dst.format, a.format) || !SameRules(dst.format, b.format)) return {};
     // A is read at the destination's own coordinates, so the rectangle must lie in A as well.
-    BlitClip c;
+    BlitRect c;
     if (!ClipBlit(x, y, w, h, std::min(dst.width, a.width), std::min(dst.height, a.height), srcX,
                   srcY, b.width, b.height, &c))
         return {};
-    const PixelRect drawn = c.DstRect();
+    const FrameRect drawn = DstRect(c);
     if (dirty) *dirty = drawn;
     if (!Known(dst.format)) return drawn;
     const PixelView d = SubView(dst, c.dstX, c.dstY, c.w, c.h);
@@ -157,7 +164,7 @@ PixelRect CrossBlt(const PixelView& dst, const PixelView& a, int32_t x, int32_t 
 }
 
 int32_t MapBlend(const PixelView& dst, const PixelView& a, const PixelView& b, const PlaneView& map,
-                 BlendPath path, PixelRect* dirty) {
+                 BlendPath path, FrameRect* dirty) {
     if (dst.Empty() || a.Empty() || b.Empty() || map.Empty()) return kFailed;
     const int32_t w = a.width, h = a.height;
     if (dst.width != w || dst.height != h || b.width != w || b.height != h || map.width < w ||
@@ -181,31 +188,32 @@ int32_t MapBlend(const PixelView& dst, const PixelView& a, const PixelView& b, c
 }
 
 int32_t Fill(const PixelView& dst, int32_t x, int32_t y, int32_t w, int32_t h, uint8_t red,
-             uint8_t green, uint8_t blue, PixelRect* dirty) {
+             uint8_t green, uint8_t blue, FrameRect* dirty) {
     if (dst.Empty()) return kNoSurface;
-    BlitClip c;
+    BlitRect c;
     if (!ClipBlit(x, y, w, h, dst.width, dst.height, x, y, dst.width, dst.height, &c))
         return kSecond;
-    if (dirty) *dirty = c.DstRect();
+    if (dirty) *dirty = DstRect(c);
     if (!Known(dst.format)) return kDone;
+    // One row is built, then copied into every row of the rectangle.
     const uint32_t value = ColourToPixel(dst.format, red, green, blue);
+    const int32_t bpp = BytesPerPixel(dst.format);
     const PixelView d = SubView(dst, c.dstX, c.dstY, c.w, c.h);
-    for (int32_t row = 0; row < c.h; ++row) {
-        uint8_t* p = d.Row(row);
-        if (Is16Bit(dst.format)) {
-            for (int32_t i = 0; i < c.w; ++i) Store16(p + 2 * i, static_cast<uint16_t>(value));
-        } else if (dst.format == kPixelFormat8888) {
-            for (int32_t i = 0; i < c.w; ++i) Store32(p + 4 * i, value);
-        } else {
-            for (int32_t i = 0; i < c.w; ++i, p += 3) p[0] = blue, p[1] = green, p[2] = red;
-        }
+    uint8_t* first = d.Row(0);
+    for (int32_t i = 0; i < c.w; ++i) {
+        if (bpp == 3)
+            first[3 * i] = blue, first[3 * i + 1] = green, first[3 * i + 2] = red;
+        else
+            std::memcpy(first + i * bpp, &value, static_cast<size_t>(bpp));
     }
+    for (int32_t row = 1; row < c.h; ++row)
+        std::memcpy(d.Row(row), first, static_cast<size_t>(c.w) * bpp);
     return kDone;
 }
 
 int32_t TintRect(const PixelView& dst, int32_t x, int32_t y, int32_t w, int32_t h, int32_t rate,
                  uint8_t red, uint8_t green, uint8_t blue) {
-    SpanClip c;
+    ClipResult c;
     if (dst.Empty() || !ClipSpan(x, y, w, h, dst.width, dst.height, &c)) return kDone;
     if (!Known(dst.format)) return kDone;
     rate = ClampRate(rate);
@@ -278,7 +286,7 @@ int32_t ScreenBlt(const PixelView& dst, int32_t dstX, int32_t dstY, int32_t w, i
                   const PixelView& src, int32_t srcX, int32_t srcY) {
     if (dst.Empty()) return kFailed;
     if (src.Empty()) return kSecond;
-    BlitClip c;
+    BlitRect c;
     if (!ClipBlit(dstX, dstY, w, h, dst.width, dst.height, srcX, srcY, src.width, src.height, &c))
         return kNoSurface;
     if (!SameRules(dst.format, src.format) || !Known(dst.format)) return kDone;
@@ -342,30 +350,6 @@ int32_t Noise(const PixelView& dst) {
             } else {
                 std::memset(p, static_cast<int>(g), 6);
             }
-        }
-    }
-    return kDone;
-}
-
-int32_t CopyFromBitmap(const PixelView& dst, const PixelView& bitmap, PixelRect* dirty) {
-    if (dst.Empty() || bitmap.Empty() || dst.width != bitmap.width || dst.height != bitmap.height ||
-        !Is24Bit(bitmap.format))
-        return kFailed;
-    if (dirty) *dirty = {0, 0, dst.width, dst.height};
-    if (!Known(dst.format)) return kDone;
-    for (int32_t y = 0; y < dst.height; ++y) {
-        uint8_t* d = dst.Row(y);
-        const uint8_t* s = bitmap.Row(y);
-        if (Is24Bit(dst.format)) {
-            std::memcpy(d, s, static_cast<size_t>(dst.width) * 3);
-            continue;
-        }
-        for (int32_t i = 0; i < dst.width; ++i, s += 3) {
-            const uint32_t v = ColourToPixel(dst.format, s[2], s[1], s[0]);
-            if (Is16Bit(dst.format))
-                Store16(d + 2 * i, static_cast<uint16_t>(v));
-            else
-                Store32(d + 4 * i, v);
         }
     }
     return kDone;

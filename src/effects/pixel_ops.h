@@ -8,8 +8,9 @@
 #include <cstdint>
 
 #include "effects/blend_tables.h"
-#include "effects/clipping.h"
+#include "gfx/clip.h"
 #include "gfx/pixel_view.h"
+#include "platform/frame_sink.h"
 
 namespace pixel_ops {
 
@@ -32,7 +33,7 @@ inline int32_t ClampRate(int32_t rate) {
 // plane. `dirty` receives the clipped destination rectangle when something is drawn.
 int32_t Blt(const PixelView& dst, int32_t dstX, int32_t dstY, int32_t w, int32_t h,
             const PixelView& src, const PlaneView& srcAlpha, int32_t srcX, int32_t srcY,
-            int32_t mode, BlendPath path, PixelRect* dirty);
+            int32_t mode, BlendPath path, FrameRect* dirty);
 
 // The alpha blend behind mode 2. A source without an alpha plane (or a plane smaller than the
 // source area) blends only where the plane has bytes; no plane at all draws nothing (result 1).
@@ -42,17 +43,17 @@ int32_t InnerAlphaBlt(const PixelView& dst, int32_t dstX, int32_t dstY, int32_t 
 
 // dst(x, y) = A(x, y) mixed with B(srcX, srcY) at `rate`; answers the rectangle blended (empty
 // for rates 0 and 255 and on failure). Rate 255 copies B opaquely.
-PixelRect CrossBlt(const PixelView& dst, const PixelView& a, int32_t x, int32_t y, int32_t w,
+FrameRect CrossBlt(const PixelView& dst, const PixelView& a, int32_t x, int32_t y, int32_t w,
                    int32_t h, const PixelView& b, int32_t srcX, int32_t srcY, int32_t rate,
-                   BlendPath path, PixelRect* dirty);
+                   BlendPath path, FrameRect* dirty);
 
 // Whole-surface mix of A and B, one weight byte per pixel (0 shows A, 255 B). A, B and the
 // destination must have the same size and format and the map must cover them (else 1).
 int32_t MapBlend(const PixelView& dst, const PixelView& a, const PixelView& b, const PlaneView& map,
-                 BlendPath path, PixelRect* dirty);
+                 BlendPath path, FrameRect* dirty);
 
 int32_t Fill(const PixelView& dst, int32_t x, int32_t y, int32_t w, int32_t h, uint8_t red,
-             uint8_t green, uint8_t blue, PixelRect* dirty);
+             uint8_t green, uint8_t blue, FrameRect* dirty);
 
 int32_t Tint(const PixelView& dst, int32_t rate, uint8_t red, uint8_t green, uint8_t blue);
 int32_t TintRect(const PixelView& dst, int32_t x, int32_t y, int32_t w, int32_t h, int32_t rate,
@@ -70,13 +71,15 @@ int32_t Noise(const PixelView& dst);
 uint32_t NoiseState();
 void SetNoiseState(uint32_t state);
 
-// Copies a 24-bit bitmap of exactly the destination's size, converting as a GDI copy does
-// (channels truncated to the field width; the fourth byte of 8888 written 0). 1 on a size
-// mismatch.
-int32_t CopyFromBitmap(const PixelView& dst, const PixelView& bitmap, PixelRect* dirty);
-
 // One pixel of the destination format from a colour.
 uint32_t ColourToPixel(int32_t format, uint8_t red, uint8_t green, uint8_t blue);
+
+// The destination rectangle of a clipped copy.
+inline FrameRect DstRect(const BlitRect& c) {
+    return {c.dstX, c.dstY, c.dstX + c.w, c.dstY + c.h};
+}
+// The part of r inside [0, w) x [0, h); all zero when nothing is.
+FrameRect ClampRect(const FrameRect& r, int32_t w, int32_t h);
 
 // The part of a view from (x, y), w x h pixels (the caller has clipped).
 PixelView SubView(const PixelView& v, int32_t x, int32_t y, int32_t w, int32_t h);

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 
+#include "app/app_text.h"
 #include "app/error_log.h"
 #include "archive/archive.h"
 #include "gfx/direct_draw_surface.h"

@@ -68,7 +68,8 @@ public:
     int32_t StretchFrom(int32_t x, int32_t y, int32_t w, int32_t h, CDIB& source, int32_t srcX,
                         int32_t srcY, int32_t srcW, int32_t srcH);
 
-    // The folder loose picture files are read from (an engine path; empty: the current folder).
+    // The folder loose picture files are read from (an engine path ending with a separator).
+    // Unset, it is the program's working folder (empty: the current folder).
     static void SetWorkingFolder(std::string engineFolder);
     static const std::string& WorkingFolder();
 

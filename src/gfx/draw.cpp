@@ -98,9 +98,9 @@ void CDraw::Present() {
     }
 
     FrameRect rect{};
-    if (m_fullScreen && m_menuHeight > 0)
+    if (IsFullScreen() && ShownMenuHeight() > 0)
         // The menu bar covers the top rows: the rest is shown whatever changed.
-        rect = ClipToFrame(FrameRect{0, m_menuHeight, width, height}, width, height);
+        rect = ClipToFrame(FrameRect{0, ShownMenuHeight(), width, height}, width, height);
     else if (m_backBuffer.IsDirty())
         rect = ClipToFrame(m_backBuffer.GetDirty(), width, height);
 
@@ -128,7 +128,21 @@ void CDraw::Present() {
     m_backBuffer.SetDirty(whole);
 }
 
+int32_t CDraw::IsFullScreen() const {
+    return m_displayMode ? m_displayMode->IsFullScreen() : m_fullScreen;
+}
+int32_t CDraw::ShownMenuHeight() const {
+    return m_displayMode ? m_displayMode->ShownMenuHeight() : m_menuHeight;
+}
+int32_t CDraw::Switching() const {
+    return m_displayMode ? m_displayMode->Switching() : m_switching;
+}
+
 void CDraw::SwitchFullScreen(int32_t on) {
+    if (m_displayMode) {
+        m_displayMode->SwitchScreen(on);
+        return;
+    }
     m_fullScreen = on;
     m_switching = 1;
     if (m_switcher) m_switcher(on);
@@ -141,7 +155,7 @@ int32_t CDraw::WndProc(WindowHandle, uint32_t msg, uintptr_t wParam, intptr_t) {
     const char* name = nullptr;
     switch (msg) {
         case WM_DESTROY:
-            if (m_fullScreen) SwitchFullScreen(0);
+            if (IsFullScreen()) SwitchFullScreen(0);
             DirectDrawManager().ClearRegistry();
             return 0;
         case WM_ACTIVATEAPP:
@@ -153,7 +167,7 @@ int32_t CDraw::WndProc(WindowHandle, uint32_t msg, uintptr_t wParam, intptr_t) {
                                m_saveBitmap.Height(), *dc, 0, 0);
                     m_backBuffer.ReleaseDC(dc);
                 }
-                if (m_fullScreen) SwitchFullScreen(0);
+                if (IsFullScreen()) SwitchFullScreen(0);
             }
             return 0;
         case WM_SYSCOLORCHANGE:
@@ -180,7 +194,7 @@ int32_t CDraw::WndProc(WindowHandle, uint32_t msg, uintptr_t wParam, intptr_t) {
     ErrorLog().Write("CDraw::WndProcに");
     ErrorLog().Write(name);
     ErrorLog().Write("が来たよ");
-    if (m_switching) return 0;
+    if (Switching()) return 0;
     DirectDrawManager().Reload();
     if (CDeviceContext* dc = m_backBuffer.GetDC()) {
         if (m_saveBitmap.Valid())

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "app/display_mode.h"
 #include "app/frame_rate.h"
 #include "gfx/dib.h"
 #include "gfx/direct_draw_surface.h"
@@ -48,17 +49,18 @@ public:
     CDirectDrawSurface& Primary() { return m_primary; }
     CDIB& SaveBitmap() { return m_saveBitmap; }
 
-    // Display-mode state, kept by the window's display-mode code: full screen, the height of
-    // the menu bar shown in full screen (0 when hidden), and the switching flag that is set
-    // while a switch between window and full screen is in progress.
+    // The window's display mode. Once linked, full screen, the shown menu height and the
+    // switching flag are read from it and SwitchFullScreen asks it to switch. Without it (tests,
+    // tools) the front end keeps that state itself through the setters below.
+    void SetDisplayMode(CDisplayMode* displayMode) { m_displayMode = displayMode; }
+    int32_t IsFullScreen() const;
+    int32_t ShownMenuHeight() const;
+    int32_t Switching() const;
     void SetFullScreenState(int32_t fullScreen) { m_fullScreen = fullScreen; }
-    int32_t IsFullScreen() const { return m_fullScreen; }
     void SetShownMenuHeight(int32_t height) { m_menuHeight = height; }
-    int32_t ShownMenuHeight() const { return m_menuHeight; }
     void SetSwitching(int32_t flag) { m_switching = flag; }
-    int32_t Switching() const { return m_switching; }
-    // The switch between window (0) and full screen (1) that the window's display-mode code
-    // performs; without one, SwitchFullScreen only records the mode.
+    // Without a display mode, the switch between window (0) and full screen (1) is this
+    // function's (if any) while the switching flag is set.
     void SetFullScreenSwitcher(std::function<void(int32_t on)> switcher) {
         m_switcher = std::move(switcher);
     }
@@ -83,4 +85,5 @@ private:
     int32_t m_fullScreen = 0;
     int32_t m_menuHeight = 0;
     std::function<void(int32_t)> m_switcher;
+    CDisplayMode* m_displayMode = nullptr;
 };

@@ -23,6 +23,15 @@ double Wrap(double v) {
 EffectTables::EffectTables() : FloatSinTable(kFloatSinSize) {
     for (int32_t i = 0; i < kFloatSinSize; ++i)
         FloatSinTable[i] = static_cast<float>(std::sin(i * kFloatSinStep));
+    ComputeSineCosine();
+}
+
+// Cheap enough to have from the start, so that a rotation drawn before Build still turns.
+void EffectTables::ComputeSineCosine() {
+    for (int32_t i = 0; i < kAngles; ++i) {
+        SinTable[i] = static_cast<int16_t>(std::trunc(1024 * std::sin(i * kSinStep)));
+        CosTable[i] = static_cast<int16_t>(std::trunc(1024 * std::cos(i * kSinStep)));
+    }
 }
 
 uint64_t EffectTables::CacheFileSize(int32_t width, int32_t height) {
@@ -47,8 +56,7 @@ void EffectTables::Free() {
     AngleMap = {};
     RadialMap = {};
     RampTable = {};
-    SinTable = {};
-    CosTable = {};
+    ComputeSineCosine();
     width = height = 0;
     fromCache = false;
 }
@@ -104,10 +112,7 @@ void EffectTables::Compute() {
             const double ring = std::max(std::hypot(dx, dy) * 2 / pi, 2 * pi);
             RadialMap[i] = static_cast<int16_t>(std::trunc(Wrap(1024 * std::sin(2 * pi / ring))));
         }
-    for (int32_t i = 0; i < kAngles; ++i) {
-        SinTable[i] = static_cast<int16_t>(std::trunc(1024 * std::sin(i * kSinStep)));
-        CosTable[i] = static_cast<int16_t>(std::trunc(1024 * std::cos(i * kSinStep)));
-    }
+    ComputeSineCosine();
 }
 
 EffectTables& GetEffectTables() {

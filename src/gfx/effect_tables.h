@@ -37,10 +37,11 @@ struct EffectTables {
 private:
     bool LoadCache(const std::string& path);
     void Compute();
+    void ComputeSineCosine();
 };
 
-// The one global set of tables. The float sine table is ready from the first call; the others
-// after Build (the application builds them for the screen size at start-up).
+// The one global set of tables. The sine tables are ready from the first call; the maps and the
+// ramp after Build (the application builds them for the screen size at start-up).
 EffectTables& GetEffectTables();
 
 // Sine and cosine of a radian angle through the float table: index = trunc(angle x 4096 /

@@ -53,7 +53,9 @@ std::vector<SpeakerEntry> ParseSpeakerTable(std::span<const uint8_t> csv,
 
 void SetSystemDefaults(SystemData& d, int keepData, const std::vector<SpeakerEntry>* speakers) {
     if (keepData == 0) std::memset(&d, 0, sizeof d);
-    d.fullScreen = 0;
+    // Resetting the options of a running game leaves the screen as it is, so its switch keeps
+    // describing it.
+    if (keepData == 0) d.fullScreen = 0;
     const int32_t reserved[8] = {446, 324, 24, 18, 50, 300, 600, 200};
     std::memcpy(d.reserved, reserved, sizeof reserved);
     d.speakerColoursOn = 0;
@@ -141,7 +143,7 @@ void DecodeSystemData(std::span<const uint8_t> bytes, SystemData& d,
         ReportDataError(kFileName, 0,
                         "has " + std::to_string(bytes.size()) + " bytes instead of " +
                             std::to_string(sizeof(SystemData)) + "; the rest keeps its defaults");
-    std::memcpy(&d, bytes.data(), std::min(bytes.size(), sizeof(SystemData)));
+    if (!bytes.empty()) std::memcpy(&d, bytes.data(), std::min(bytes.size(), sizeof(SystemData)));
     ClampSystemData(d);
 }
 

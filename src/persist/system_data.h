@@ -84,8 +84,9 @@ std::vector<SpeakerEntry> ParseSpeakerTable(std::span<const uint8_t> csv,
                                             std::string_view fileName = "name.csv");
 
 // keepData 0 first zeroes the whole block; then every option gets its default. The sort
-// order, the story-end mark, the variables and the seen flags are left as they are. The
-// speaker table is filled from speakers when given.
+// order, the story-end mark, the variables and the seen flags are left as they are, and with
+// keepData 1 (the option dialog's reset) so is the full-screen switch, which follows the
+// screen. The speaker table is filled from speakers (empty without them).
 void SetSystemDefaults(SystemData& data, int keepData,
                        const std::vector<SpeakerEntry>* speakers = nullptr);
 

@@ -1,7 +1,9 @@
 // Frame conversion to the window's texture format, and PNG frame dumps.
+#include <emmintrin.h>
 #include <png.h>
 
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "platform/frame_sink.h"
@@ -15,8 +17,15 @@ inline uint32_t Expand6(uint32_t v) { return (v << 2) | (v >> 4); }
 void ConvertRow(const uint8_t* src, int32_t format, int32_t count, uint32_t* dst) {
     switch (format) {
         case kPixelFormat8888: {
+            // Four pixels at a time: the plain loop is not vectorised at -O2.
+            const __m128i mask = _mm_set1_epi32(0x00FFFFFF);
+            int32_t i = 0;
+            for (; i + 4 <= count; i += 4) {
+                __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 4 * i));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_and_si128(v, mask));
+            }
             const uint32_t* s = reinterpret_cast<const uint32_t*>(src);
-            for (int32_t i = 0; i < count; ++i) dst[i] = s[i] & 0x00FFFFFFu;
+            for (; i < count; ++i) dst[i] = s[i] & 0x00FFFFFFu;
             break;
         }
         case kPixelFormat565: {

@@ -20,7 +20,7 @@ public:
 
 // Converts a rectangle of a frame in any pixel format to 0x00RRGGBB pixels at dst (dstPitch in
 // pixels), with the rectangle's top-left corner at dst. The 16-bit formats expand each channel
-// by replicating its high bits, so white stays white.
+// by replicating its high bits, so white stays white. The top byte is always 0.
 void ConvertToXrgb8888(const PixelView& frame, const FrameRect& rect, uint32_t* dst,
                        int32_t dstPitch);
 

@@ -14,6 +14,7 @@ struct ScriptedMessage {
     uint32_t message = 0;
     uintptr_t wParam = 0;
     intptr_t lParam = 0;
+    bool operator==(const ScriptedMessage&) const = default;
 };
 
 // The messages in file order (which is frame order: a line for an earlier frame after a later

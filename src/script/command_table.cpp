@@ -14,14 +14,14 @@ std::string Lower(std::string_view s) {
 }
 
 const std::unordered_map<std::string, const CommandSpec*>& Table() {
-    static const auto* table = [] {
-        auto* t = new std::unordered_map<std::string, const CommandSpec*>();
+    static const std::unordered_map<std::string, const CommandSpec*> table = [] {
+        std::unordered_map<std::string, const CommandSpec*> t;
         for (auto group : {FlowCommands(), VariableCommands(), SceneCommands(), WindowCommands(),
                            ChoiceCommands(), SoundCommands(), SystemCommands()})
-            for (const CommandSpec& spec : group) t->emplace(Lower(spec.name), &spec);
+            for (const CommandSpec& spec : group) t.emplace(Lower(spec.name), &spec);
         return t;
     }();
-    return *table;
+    return table;
 }
 
 }  // namespace

@@ -142,7 +142,7 @@ int32_t CScriptData::CommitScript(const std::string& name, std::string text) {
     return 1;
 }
 
-int32_t CScriptData::LoadScript(const std::string& name) {
+std::optional<std::string> CScriptData::ReadScript(const std::string& name) {
     std::optional<uint32_t> size;
     if (name.size() <= kScriptNameMax && m_source) size = m_source->EntrySize(name);
     if (!size || *size == 0) {
@@ -150,7 +150,7 @@ int32_t CScriptData::LoadScript(const std::string& name) {
                         name.size() > kScriptNameMax ? "script name longer than 31 bytes"
                                                      : "script missing or empty");
         ShowMessageBox(nullptr, Cp932("スクリプトサイズが取得できませんでした"), "ERROR", MB_OK);
-        return 0;
+        return std::nullopt;
     }
     std::optional<std::vector<uint8_t>> bytes;
     try {
@@ -159,14 +159,44 @@ int32_t CScriptData::LoadScript(const std::string& name) {
     } catch (const std::bad_alloc&) {
         ReportDataError(name, 0, "no memory for " + std::to_string(*size) + " bytes");
         ShowMessageBox(nullptr, Cp932("スクリプト領域確保できませんでした"), "ERROR", MB_OK);
-        return 0;
+        return std::nullopt;
     }
     if (!bytes || bytes->empty()) {
         ReportDataError(name, 0, "script could not be read");
         ShowMessageBox(nullptr, Cp932("スクリプトファイルが読み込めませんでした"), "ERROR", MB_OK);
-        return 0;
+        return std::nullopt;
     }
-    return CommitScript(name, std::string(bytes->begin(), bytes->end()));
+    return std::string(bytes->begin(), bytes->end());
+}
+
+int32_t CScriptData::LoadScript(const std::string& name) {
+    std::optional<std::string> text = ReadScript(name);
+    if (!text) return 0;
+    return CommitScript(name, std::move(*text));
+}
+
+bool CScriptData::RestoreState(const ScriptState& saved, std::string* error) {
+    std::string name(FieldText(saved.scriptName));
+    std::optional<std::string> text = ReadScript(name);
+    if (!text) {
+        if (error) *error = "the saved script \"" + name + "\" cannot be loaded";
+        return false;
+    }
+    CScriptText split;
+    split.Split(*text, name);
+    if (saved.position > split.StatementCount()) {
+        if (error)
+            *error = "the saved position " + std::to_string(saved.position) + " lies outside \"" +
+                     name + "\"";
+        return false;
+    }
+    m_text = std::move(*text);
+    m_script = std::move(split);
+    std::memcpy(m_state.get(), &saved, sizeof(ScriptState));
+    m_state->textPointer = 0;
+    m_kwOrdinal = m_script.KwOrdinal(saved.position);
+    m_reportedEnd = false;
+    return true;
 }
 
 int32_t CScriptData::LoadScriptFromMemory(const std::string& name, std::span<const uint8_t> bytes) {

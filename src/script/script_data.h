@@ -102,6 +102,11 @@ public:
     // The same from bytes in memory (tests, tools, the debug loose-file mode).
     int32_t LoadScriptFromMemory(const std::string& name, std::span<const uint8_t> bytes);
 
+    // A loaded game: reloads the record's script and makes the record current, position and
+    // click-wait ordinal included. When the script cannot be loaded (its message shown) or the
+    // position lies outside it, answers false and the running story is left as it was.
+    bool RestoreState(const ScriptState& saved, std::string* error);
+
     // A new story: the record reset, the game variables at their initial values.
     void ResetForNewStory();
 
@@ -161,6 +166,8 @@ public:
 private:
     std::optional<std::vector<uint8_t>> ReadTable(const char* name);
     int32_t CommitScript(const std::string& name, std::string text);
+    // The script's bytes from the source, or nothing after the failure's message.
+    std::optional<std::string> ReadScript(const std::string& name);
     StepResult ParseName(std::string_view statement);
     StepResult Tokenise(std::string_view statement);
 

@@ -1,6 +1,9 @@
 // Splitting a script into statements and labels.
 #include "script/script_text.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "script/diagnostics.h"
 #include "script/sjis.h"
 
@@ -25,9 +28,13 @@ void CScriptText::Clear() {
     m_lines.clear();
     m_labels.clear();
     m_labelIndex.clear();
+    m_kwBefore.assign(1, 0);
+    m_firstEnd = SIZE_MAX;
 }
 
 void CScriptText::Push(std::string text, uint32_t line) {
+    if (m_firstEnd == SIZE_MAX && !text.empty() && text[0] == '#') m_firstEnd = m_statements.size();
+    m_kwBefore.push_back(m_kwBefore.back() + (text.compare(0, 4, "<KW>") == 0 ? 1 : 0));
     m_statements.push_back(std::move(text));
     m_lines.push_back(line);
 }
@@ -193,11 +200,6 @@ int32_t CScriptText::FindLabel(std::string_view name) const {
 
 int32_t CScriptText::KwOrdinal(uint32_t position) const {
     size_t end = std::min<size_t>(position, m_statements.size());
-    int32_t count = 0;
-    for (size_t i = 0; i < end; ++i) {
-        const std::string& s = m_statements[i];
-        if (!s.empty() && s[0] == '#') return -1;
-        if (s.compare(0, 4, "<KW>") == 0) ++count;
-    }
-    return count;
+    if (m_firstEnd < end) return -1;
+    return m_kwBefore[end];
 }

@@ -41,4 +41,8 @@ private:
     std::vector<uint32_t> m_lines;
     std::vector<std::string> m_labels;
     std::vector<uint32_t> m_labelIndex;
+    // Click waits before each statement, and the first end marker, so that KwOrdinal (run at
+    // every wait and jump) does not rescan the script.
+    std::vector<int32_t> m_kwBefore = {0};
+    size_t m_firstEnd = SIZE_MAX;
 };

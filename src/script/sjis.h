@@ -36,7 +36,7 @@ template <size_t N>
 bool CopyField(char (&field)[N], std::string_view text) {
     std::string_view fit = SjisPrefix(text, N - 1);
     std::memset(field, 0, N);
-    std::memcpy(field, fit.data(), fit.size());
+    if (!fit.empty()) std::memcpy(field, fit.data(), fit.size());
     return fit.size() == text.size();
 }
 

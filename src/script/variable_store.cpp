@@ -21,6 +21,9 @@ bool VariableStore::IsGlobalName(std::string_view name) {
 }
 
 int32_t VariableStore::Find(std::string_view name) const {
+    // A row without a name (a blank line in the table) declares nothing; otherwise every
+    // missing argument, which reads as the empty text, would read that row.
+    if (name.empty()) return -1;
     for (int32_t i = m_count - 1; i >= 0; --i)
         if (FieldText(m_records[static_cast<size_t>(i)].name) == name) return i;
     return -1;
@@ -78,6 +81,8 @@ void VariableStore::LoadTable(std::span<const uint8_t> csv, std::string_view fil
             return k < line.fields.size() ? line.fields[k] : std::string_view();
         };
         std::string_view name = field(0);
+        if (name.empty())
+            ReportDataError(fileName, line.number, "row without a variable name");
         if (name.size() > sizeof(VariableRecord::name) - 1)
             ReportDataError(fileName, line.number,
                             "variable name \"" + std::string(name) + "\" cut to 19 bytes");

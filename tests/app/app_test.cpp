@@ -3,19 +3,23 @@
 // start-up checks.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "app/adv_system_app.h"
-#include "app/frame_rate.h"
+#include "app/app_text.h"
 #include "app/mouse.h"
+#include "persist/system_data.h"
 #include "platform/clock.h"
 #include "platform/message_box.h"
 #include "platform/message_queue.h"
 #include "platform/window.h"
 #include "resources/menus.h"
+#include "script/script_data.h"
 #include "support/temp_dir.h"
+#include "support/tiny_game.h"
 
 namespace {
 
@@ -32,16 +36,6 @@ public:
         if (before) before(f);
     }
     bool AfterFrame(uint64_t f) override { return after ? after(f) : f < 10; }
-};
-
-// Stands where the drawing front end will be: the last task of phase 0, pacing the frames.
-class Pacer : public CTask {
-public:
-    Pacer() { SetProc(0, &Pacer::Flip); }
-    CFrameRate rate;
-
-private:
-    void Flip() { rate.Wait(); }
 };
 
 class Spy : public CMsgListener {
@@ -65,10 +59,7 @@ protected:
         });
         ASSERT_TRUE(InitPlatformVideo(true));
         ResetMessageQueue();
-        installFile = dir.Write(
-            "game/install.ini",
-            "PICT_ARC=pict.arc\nSCRIPT_ARC=script.arc\nBGM_ARC=bgm.arc\nVOICE_ARC=voice.arc\n"
-            "VOICE2_ARC=voice2.arc\nSE_ARC=se.arc\nINSTALL_TYPE=1\n");
+        installFile = testsupport::MakeTinyGame(dir);
         options.headless = true;
         options.installFile = installFile;
     }
@@ -96,7 +87,6 @@ protected:
 };
 
 TEST_F(AppTest, MainLoopTakesOneMessagePerFrameOnTheThirtyFrameSchedule) {
-    Pacer pacer;
     Spy spy;
     uint32_t t0 = 0;
     std::vector<uint32_t> frameEnds;
@@ -106,9 +96,10 @@ TEST_F(AppTest, MainLoopTakesOneMessagePerFrameOnTheThirtyFrameSchedule) {
         CAdvSystemApp* app = AdvApp();
         ASSERT_NE(app, nullptr);
         app->Window().Listeners().Register(&spy, 0);
-        pacer.rate.SetFrameRate(30);
+        // The drawing front end paces from its start-up, which took no time on this clock.
         t0 = GetTime();
-        ASSERT_EQ(app->TaskManager()->AddTask(&pacer, CTaskManager::kPriorityDraw), 0);
+        EXPECT_EQ(app->Draw()->FrameRate().LastFrameTime(), t0);
+        EXPECT_EQ(app->TaskManager()->HasTask(app->Draw()), 1);
         for (uint32_t i = 0; i < 3; ++i) PostMessage(app->Window().Handle(), WM_USER + i, 0, 0);
     };
     hooks.after = [&](uint64_t f) {
@@ -263,6 +254,110 @@ TEST_F(AppTest, StartUpChecksEndTheProgramBeforeAnyWindow) {
     EXPECT_EQ(windowsSeen, 0);
     EXPECT_FALSE(CInstanceLock::IsHeld(CAdvSystemApp::kAppLockName))
         << "a failed start keeps no lock";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(AppTest, StartUpReadsTheGameAndShutdownSavesItsFiles) {
+    Hooks hooks;
+    int32_t movieSkip = -1;
+    hooks.after = [&](uint64_t) {
+        movieSkip = AdvApp()->MovieSkip();
+        EXPECT_NE(AdvApp()->ScriptArchive(), nullptr);
+        EXPECT_EQ(AdvApp()->VoiceArchive(), nullptr)
+            << "the tiny game has no voices, and starts anyway";
+        return false;
+    };
+    EXPECT_EQ(RunApp(hooks), CAdvSystemApp::kExitOk);
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(movieSkip, 0);
+    EXPECT_NE(testsupport::ReadFile(dir.File("game/sys/setting.ini")).find("=OFF"),
+              std::string::npos);
+    EXPECT_FALSE(testsupport::ReadFile(dir.File("game/sys/system.dat")).empty())
+        << "saved at shutdown";
+    // A settings value that begins with ON (here "ONE") lets movies be skipped.
+    dir.Write("game/sys/setting.ini", Sjis("ムービーの読み飛ばし=ONE\r\n"));
+    EXPECT_EQ(RunApp(hooks), CAdvSystemApp::kExitOk);
+    EXPECT_EQ(movieSkip, 1);
+}
+
+TEST_F(AppTest, AMissingRequiredArchiveEndsTheStartUpWithItsMessage) {
+    std::remove(dir.File("game/se.arc").c_str());
+    Hooks hooks;
+    int frames = 0;
+    hooks.before = [&](uint64_t) { ++frames; };
+    EXPECT_EQ(RunApp(hooks), CAdvSystemApp::kExitFailed);
+    EXPECT_EQ(frames, 0);
+    // The archive reader names the file, then the start-up names the archive.
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_NE(boxes[0].text.find("se.arc"), std::string::npos);
+    EXPECT_EQ(boxes[1].caption, "ERROR");
+    EXPECT_EQ(boxes[1].text, "ＳＥのアーカイブがありません");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(AppTest, MenuTogglesChangeTheSettingAndTheMarkAndMutesActAtOnce) {
+    Hooks hooks;
+    std::vector<std::tuple<int32_t, bool, int32_t>> seen;  // setting, mark, channel muted
+    hooks.before = [&](uint64_t f) {
+        if (f == 1) PostMessage(AdvApp()->Window().Handle(), WM_COMMAND, ID_MUTE_BGM, 0);
+        if (f == 2) PostMessage(AdvApp()->Window().Handle(), WM_COMMAND, ID_POPUP_MUTE_BGM, 0);
+        if (f == 3) PostMessage(AdvApp()->Window().Handle(), WM_COMMAND, ID_POPUP_EFFECT_SKIP, 0);
+    };
+    hooks.after = [&](uint64_t f) {
+        CAdvSystemApp* app = AdvApp();
+        if (f <= 2)
+            seen.emplace_back(app->ScriptData()->System().bgmMute,
+                              app->MenuBar()->FindItem(ID_MUTE_BGM)->checked,
+                              app->AppSoundChannels().Music().Muted());
+        if (f == 3) {
+            EXPECT_EQ(app->ScriptData()->System().effectSkip, 1);
+            EXPECT_TRUE(app->MenuBar()->FindItem(ID_EFFECT_SKIP)->checked)
+                << "the menu bar's item is marked";
+        }
+        return f < 3;
+    };
+    EXPECT_EQ(RunApp(hooks), CAdvSystemApp::kExitOk);
+    EXPECT_EQ(seen, (std::vector<std::tuple<int32_t, bool, int32_t>>{{1, true, 1}, {0, false, 0}}));
+}
+
+TEST(MenuMarks, ReplaysFromTheGalleryGreySavingAndRenameTheFirstItem) {
+    auto bar = LoadMenuResource(IDR_MENU_MAIN);
+    auto popup = LoadMenuResource(IDR_MENU_POPUP);
+    SystemData s{};
+    s.fullScreen = 1;
+    s.voiceMute = 1;
+    s.unreadSkip = 2;  // only exactly 1 counts as on
+    for (int32_t mode : {1, 2, 0, 5}) {
+        UpdateMenuBar(*bar, s, mode);
+        UpdatePopup(*popup, s, mode);
+        bool replay = mode == 1 || mode == 2;
+        SCOPED_TRACE(mode);
+        EXPECT_TRUE(bar->FindItem(ID_SCREEN_FULL)->checked);
+        EXPECT_FALSE(bar->FindItem(ID_SCREEN_WINDOW)->checked);
+        EXPECT_TRUE(bar->FindItem(ID_MUTE_VOICE)->checked);
+        EXPECT_FALSE(bar->FindItem(ID_UNREAD_SKIP)->checked);
+        EXPECT_TRUE(popup->FindItem(ID_POPUP_SCREEN_FULL)->checked);
+        EXPECT_TRUE(popup->FindItem(ID_POPUP_MUTE_VOICE)->checked);
+        if (mode == 5) {
+            // Another mode leaves the greying and the wording as they were (mode 0's here).
+            EXPECT_FALSE(bar->FindItem(ID_SAVE)->grayed);
+            continue;
+        }
+        EXPECT_EQ(bar->FindItem(ID_SAVE)->grayed, replay);
+        EXPECT_EQ(bar->FindItem(ID_LOAD)->grayed, replay);
+        EXPECT_EQ(popup->FindItem(ID_POPUP_SAVE)->grayed, replay);
+        EXPECT_EQ(popup->FindItem(ID_POPUP_LOAD)->grayed, replay);
+        EXPECT_EQ(CMenu::DisplayText(bar->FindItem(ID_RETURN_TITLE)->text),
+                  replay ? "回想ﾓｰﾄﾞへ戻る(R)" : "ﾀｲﾄﾙへ戻る(R)");
+        EXPECT_EQ(CMenu::DisplayText(popup->FindItem(ID_POPUP_RETURN_TITLE)->text),
+                  replay ? "回想ﾓｰﾄﾞへ戻る" : "ﾀｲﾄﾙへ戻る");
+    }
 }
 
 }  // namespace

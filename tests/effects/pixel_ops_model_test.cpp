@@ -48,11 +48,11 @@ TEST_P(PixelOpsModel, AlphaBltMatchesModel) {
         src.Randomise(rng);
         alpha.Randomise(rng);
         TestImage before = dst;
-        PixelRect dirty;
+        FrameRect dirty;
         ASSERT_EQ(pixel_ops::Blt(dst.View(), ox, oy, w, h, src.View(), alpha.View(), 2, 1,
                                  pixel_ops::kBltAlpha, Path(), &dirty),
                   0);
-        EXPECT_EQ(dirty, (PixelRect{ox, oy, ox + w, oy + h}));
+        EXPECT_EQ(dirty, (FrameRect{ox, oy, ox + w, oy + h}));
         for (int32_t y = 0; y < h; ++y) {
             if (Is16(Format())) {
                 for (int32_t x = 0; x < w; ++x)
@@ -80,10 +80,10 @@ TEST_P(PixelOpsModel, CrossBltMatchesModelAtEveryRate) {
         a.Randomise(rng);
         b.Randomise(rng);
         for (int32_t rate = 1; rate < 255; rate += (w > 20 ? 37 : 1)) {
-            PixelRect dirty;
-            const PixelRect r = pixel_ops::CrossBlt(dst.View(), a.View(), 1, 0, w, 2, b.View(), 3,
+            FrameRect dirty;
+            const FrameRect r = pixel_ops::CrossBlt(dst.View(), a.View(), 1, 0, w, 2, b.View(), 3,
                                                     1, rate, Path(), &dirty);
-            ASSERT_EQ(r, (PixelRect{1, 0, 1 + w, 2}));
+            ASSERT_EQ(r, (FrameRect{1, 0, 1 + w, 2}));
             EXPECT_EQ(dirty, r);
             for (int32_t y = 0; y < 2; ++y) {
                 if (Is16(Format())) {
@@ -112,10 +112,10 @@ TEST_P(PixelOpsModel, MapBlendMatchesModel) {
         a.Randomise(rng);
         b.Randomise(rng);
         map.Randomise(rng);
-        PixelRect dirty;
+        FrameRect dirty;
         ASSERT_EQ(pixel_ops::MapBlend(dst.View(), a.View(), b.View(), map.View(), Path(), &dirty),
                   0);
-        EXPECT_EQ(dirty, (PixelRect{0, 0, w, 3}));
+        EXPECT_EQ(dirty, (FrameRect{0, 0, w, 3}));
         for (int32_t y = 0; y < 3; ++y) {
             if (Is16(Format())) {
                 for (int32_t x = 0; x < w; ++x)

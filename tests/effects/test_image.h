@@ -5,10 +5,19 @@
 
 #include <cstdint>
 #include <cstring>
+#include <ostream>
 #include <random>
 #include <vector>
 
 #include "gfx/pixel_view.h"
+#include "platform/frame_sink.h"
+
+inline bool operator==(const FrameRect& a, const FrameRect& b) {
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+inline std::ostream& operator<<(std::ostream& o, const FrameRect& r) {
+    return o << "(" << r.left << ", " << r.top << ", " << r.right << ", " << r.bottom << ")";
+}
 
 inline int32_t TestBpp(int32_t format) {
     return BytesPerPixel(format);
@@ -76,6 +85,7 @@ public:
                 uint32_t v = 0;
                 for (int32_t i = 0; i < TestBpp(m_format); ++i) v |= uint32_t(byte(rng)) << (8 * i);
                 if (key(rng)) v = KeyValue() | (m_format == kPixelFormat8888 ? v & 0xFF000000 : 0);
+                if (m_format == kPixelFormat555) v &= 0x7FFF;  // bit 15 is not part of a pixel
                 Set(x, y, v);
             }
     }

@@ -151,6 +151,25 @@ TEST_F(DrawTest, FullScreenWithTheMenuShownCopiesEverythingBelowIt) {
     EXPECT_TRUE(Same(m_sink.rects.back(), FrameRect{1, 2, 3, 4}));
 }
 
+TEST_F(DrawTest, TheWindowsDisplayModeDecidesOnceLinked) {
+    struct Mode : CDisplayMode {
+        void Set(int32_t fullScreen, int32_t menu) {
+            m_fullScreen = fullScreen;
+            m_shownMenuHeight = menu;
+        }
+    } mode;
+    auto draw = Start(kPixelFormat8888);
+    draw->SetShownMenuHeight(50);
+    draw->SetFullScreenState(1);
+    draw->SetDisplayMode(&mode);
+    mode.Set(1, 23);
+    draw->Flip();
+    EXPECT_TRUE(Same(m_sink.rects.back(), FrameRect{0, 23, 800, 600}));
+    mode.Set(0, 0);
+    draw->Flip();
+    EXPECT_TRUE(m_sink.rects.back().Empty());
+}
+
 TEST_F(DrawTest, ALostScreenIsRestoredAndThenShownWhole) {
     auto draw = Start(kPixelFormat8888);
     draw->Flip();
@@ -272,5 +291,40 @@ TEST_F(DrawTest, APictureShowsTheSameColoursInEveryMode) {
         if (format == kPixelFormat8888 || format == kPixelFormatDib) {
             EXPECT_EQ(m_sink.screen, reference);
         }
+    }
+}
+
+// Frame dumps of the back buffer: a picture made of colours that every format holds exactly
+// gives the same PNG file in all five modes.
+TEST_F(DrawTest, FrameDumpsAreIdenticalInEveryModeForColoursAllFormatsHold) {
+    std::vector<uint8_t> levels;
+    for (int v = 0; v < 256; ++v)
+        if (ShownColour(kPixelFormat555, v, v, v) == ShownColour(kPixelFormat888, v, v, v) &&
+            ShownColour(kPixelFormat565, v, v, v) == ShownColour(kPixelFormat888, v, v, v))
+            levels.push_back(static_cast<uint8_t>(v));
+    ASSERT_GE(levels.size(), 4u);
+    BmpPicture pic(800, 600);
+    for (int32_t y = 0; y < 600; ++y)
+        for (int32_t x = 0; x < 800; ++x)
+            pic.SetPixel(x, y, levels[x % levels.size()], levels[y % levels.size()],
+                         levels[(x / 7 + y / 5) % levels.size()]);
+    PictureArchive arc({{"cg.bmp", WriteBmp(pic)}});
+    std::vector<uint8_t> first;
+    for (int32_t format : kAllFormats) {
+        SCOPED_TRACE(format);
+        auto draw = Start(format);
+        DirectDrawManager().SetPictureArchive(arc.get());
+        CDirectDrawSurface cg;
+        ASSERT_EQ(cg.Load("cg.bmp"), 0);
+        ASSERT_EQ(BitBlt(*draw->BackBuffer().GetDC(), 0, 0, 800, 600, *cg.GetDC(), 0, 0), 1);
+        const std::string path =
+            (arc.Folder() / ("frame" + std::to_string(format) + ".png")).string();
+        ASSERT_TRUE(WriteFramePng(draw->BackBuffer().GetPixelView(), path.c_str()));
+        auto bytes = ReadWholeFile(path);
+        ASSERT_TRUE(bytes.has_value());
+        if (first.empty())
+            first = *bytes;
+        else
+            EXPECT_TRUE(*bytes == first);
     }
 }

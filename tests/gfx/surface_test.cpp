@@ -292,3 +292,25 @@ TEST_F(SurfaceTest, DirtyRectangleAndPaint) {
     EXPECT_EQ(s.GetDirty().right, 40);
     EXPECT_EQ(s.GetDirty().bottom, 30);
 }
+
+TEST_F(SurfaceTest, BitmapCopiesOfASurfaceNeedTheSameSizeAndAReadableSurface) {
+    const BmpPicture p = MakePatternPicture(9, 4, false);
+    PictureArchive arc({{"s.bmp", WriteBmp(p)}});
+    StartDevice(kPixelFormat565);
+    CDirectDrawSurface s;
+    ASSERT_EQ(s.Load("s.bmp", arc.get()), 0);
+    CDIB wrongSize, copy;
+    ASSERT_EQ(wrongSize.Create(9, 5), 0);
+    EXPECT_EQ(wrongSize.CopyFromSurface(s), 1);
+    ASSERT_EQ(copy.Create(9, 4), 0);
+    s.Lose();
+    EXPECT_EQ(copy.CopyFromSurface(s), 1);
+    ASSERT_EQ(s.Restore(), 0);
+    ASSERT_EQ(copy.CopyFromSurface(s), 0);
+    for (int32_t y = 0; y < 4; ++y)
+        for (int32_t x = 0; x < 9; ++x) {
+            const uint8_t* c = p.Pixel(x, y);
+            ASSERT_EQ(PixelAt(copy.GetPixelView(), x, y),
+                      ShownColour(kPixelFormat565, c[2], c[1], c[0]));
+        }
+}

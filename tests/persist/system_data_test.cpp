@@ -11,16 +11,14 @@
 #include "script/sjis.h"
 #include "script/variable_store.h"
 #include "support/cp932_text.h"
+#include "support/temp_dir.h"
 
 namespace {
 
 class SystemDataTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        root = std::filesystem::path(TESSAROY_BINARY_DIR) / "test_tmp" /
-               ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        std::filesystem::remove_all(root);
-        std::filesystem::create_directories(root);
+        root = temp.Path();
         base = root.string() + "/";
         vars.LoadTable(GameBytes("h\nflag,3,0,9\nG_end,0,0,5\ng_count,0,-5,5\n"));
     }
@@ -30,6 +28,7 @@ protected:
         ASSERT_TRUE(WriteFileAtomic(File().string(), data, size));
     }
 
+    testsupport::TempDir temp;
     std::filesystem::path root;
     std::string base;
     VariableStore vars;
@@ -38,6 +37,7 @@ protected:
 
 TEST_F(SystemDataTest, Defaults) {
     std::memset(d.get(), 0x5A, sizeof *d);
+    d->fullScreen = 1;
     std::vector<SpeakerEntry> speakers = {{0x0000FF, "A"}, {0xFF0000, "B"}};
     SetSystemDefaults(*d, 1, &speakers);
     EXPECT_EQ(d->reserved[0], 446);
@@ -55,7 +55,9 @@ TEST_F(SystemDataTest, Defaults) {
     EXPECT_EQ(d->sortKind, 0x5A5A5A5A);
     EXPECT_EQ(d->storyEnd, 0x5A5A5A5A);
     EXPECT_EQ(d->seenFlags[2023], 0x5A5A5A5A);
+    EXPECT_EQ(d->fullScreen, 1);  // the screen stays as it is
     SetSystemDefaults(*d, 0);
+    EXPECT_EQ(d->fullScreen, 0);
     EXPECT_EQ(d->sortKind, 0);
     EXPECT_EQ(d->seenFlags[2023], 0);
 }

@@ -1,6 +1,8 @@
 // The parser: tokenising, EvalArg, conditions, jumps and calls, variable arithmetic, and the
 // step results and state changes of the command vocabulary.
 #include <climits>
+#include <cstring>
+#include <memory>
 
 #include "script_test_fixture.h"
 
@@ -359,6 +361,33 @@ TEST_F(ParserTest, ClickWaitsGetSuccessiveOrdinals) {
     EXPECT_EQ(ordinals[1], 2);
     EXPECT_EQ(ordinals[2], 3);
     EXPECT_EQ(ordinals[3], 3);  // after jumping back to L the same wait is reached again
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ParserTest, RestoreSavedState) {
+    AddScript("ch2.txt", "<KW>\n<KW>\n[here]<Mov r,5>\n#\n");
+    Run("<Mov r,1>\n#\n");
+    auto saved = std::make_unique<ScriptState>();
+    std::memcpy(saved.get(), &data.State(), sizeof(ScriptState));
+    CopyField(saved->scriptName, "ch2.txt");
+    saved->position = 2;
+    std::string error;
+    ASSERT_TRUE(data.RestoreState(*saved, &error)) << error;
+    EXPECT_EQ(data.CurrentKwOrdinal(), 2);
+    Continue();
+    EXPECT_EQ(Var("r"), 5);
+
+    // A position past the script, or a script that is gone, leaves the story untouched.
+    saved->position = 5;
+    EXPECT_FALSE(data.RestoreState(*saved, &error));
+    CopyField(saved->scriptName, "gone.txt");
+    saved->position = 0;
+    EXPECT_FALSE(data.RestoreState(*saved, &error));
+    EXPECT_EQ(data.ScriptName(), "ch2.txt");
+    EXPECT_EQ(data.State().position, 4u);  // where the story ended
 }
 
 }  // namespace

@@ -38,6 +38,11 @@ TEST(VariableStoreTest, TableAndLimits) {
     v.SetVar("cross", 0);
     EXPECT_EQ(v.GetVar("cross"), 3);
     EXPECT_FALSE(v.SetVarAt(2000, 1));
+    // A blank row keeps its place but declares nothing, so an empty argument still reads -1.
+    v.LoadTable(GameBytes("h\na,1,0,9\n\nb,2,0,9\n"));
+    EXPECT_EQ(v.Count(), 3);
+    EXPECT_EQ(v.Find("b"), 2);
+    EXPECT_EQ(v.GetVar(""), -1);
     EXPECT_FALSE(v.SetVarAt(-1, 1));
 }
 

@@ -1,0 +1,429 @@
+// Rotations, zooms, stretches and lines over pixel views.
+#include "effects/geometry_ops.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "app/error_log.h"
+#include "effects/blend_tables.h"
+#include "effects/pixel_format_rules.h"
+#include "effects/pixel_ops.h"
+#include "gfx/effect_tables.h"
+
+namespace pixel_ops {
+namespace {
+
+bool SameRules(int32_t a, int32_t b) {
+    return (Is24Bit(a) && Is24Bit(b)) || a == b;
+}
+
+// 16.16 positions beyond this lie outside every picture; clamping keeps the 64-bit sums exact.
+constexpr double kFixLimit = 35184372088832.0;  // 2^45
+
+int64_t Fix(double v) {
+    const double f = std::trunc(v * 65536.0);
+    if (!(f > -kFixLimit)) return static_cast<int64_t>(-kFixLimit);  // also NaN
+    if (f > kFixLimit) return static_cast<int64_t>(kFixLimit);
+    return static_cast<int64_t>(f);
+}
+
+// The inverse mapping of the rotations: source position of destination pixel (x, y), as start
+// values at (x0, y0) and differences per column and per row.
+struct Mapping {
+    int64_t u, v, duCol, dvCol, duRow, dvRow;
+};
+
+Mapping MakeMapping(int64_t cx, int64_t cy, int64_t px, int64_t py, int32_t angle, float m,
+                    int64_t x0, int64_t y0) {
+    const double sn = SinAt(angle), cs = CosAt(angle);
+    const double k = (1024.0 / m) / 1024.0;
+    auto u = [&](double x, double y) { return Fix(cx + (cs * (x - px) + sn * (y - py)) * k); };
+    auto v = [&](double x, double y) { return Fix(cy + (cs * (y - py) - sn * (x - px)) * k); };
+    const double x = double(x0), y = double(y0);
+    const int64_t u00 = u(x, y), v00 = v(x, y);
+    return {u00, v00, u(x + 1, y) - u00, v(x + 1, y) - v00, u(x, y + 1) - u00, v(x, y + 1) - v00};
+}
+
+// Calls plot(x, y, su, sv) for every destination pixel of the w x h block at (x0, y0) whose
+// source position lies in [0, limitU) x [0, limitV) pixels.
+template <typename Plot>
+void Scan(const Mapping& mp, int32_t x0, int32_t y0, int32_t w, int32_t h, int64_t limitU,
+          int64_t limitV, Plot plot) {
+    const int64_t maxU = limitU << 16, maxV = limitV << 16;
+    for (int32_t r = 0; r < h; ++r) {
+        int64_t u = mp.u + r * mp.duRow, v = mp.v + r * mp.dvRow;
+        for (int32_t c = 0; c < w; ++c, u += mp.duCol, v += mp.dvCol)
+            if (u >= 0 && u < maxU && v >= 0 && v < maxV)
+                plot(x0 + c, y0 + r, static_cast<int32_t>(u >> 16), static_cast<int32_t>(v >> 16));
+    }
+}
+
+inline void CopyPixel(uint8_t* d, const uint8_t* s, int32_t bpp) {
+    switch (bpp) {
+        case 2:
+            std::memcpy(d, s, 2);
+            break;
+        case 4:
+            std::memcpy(d, s, 4);
+            break;
+        default:
+            std::memcpy(d, s, 3);
+            break;
+    }
+}
+
+inline uint8_t* At(const PixelView& v, int32_t x, int32_t y, int32_t bpp) {
+    return v.Row(y) + static_cast<intptr_t>(x) * bpp;
+}
+
+bool IsKeyPixel(int32_t format, const uint8_t* p) {
+    if (Is16Bit(format)) return Load16(p) == LayoutOf(format).key;
+    return format == kPixelFormat8888 ? IsKey32(p) : IsKey24(p);
+}
+
+// A mask or protecting plane marks pixel (x, y) when it has a byte there that passes `test`.
+template <typename Test>
+bool Marked(const PlaneView* plane, int32_t x, int32_t y, Test test) {
+    if (!plane || plane->Empty() || x >= plane->width || y >= plane->height) return false;
+    return test(plane->Row(y)[x]);
+}
+
+RotateTrace g_lastTrace{0, -20000, -20000, 0};
+
+int32_t TruncToInt(float m) {
+    if (!(m > -2147483648.0f && m < 2147483647.0f)) return 0;
+    return static_cast<int32_t>(m);
+}
+
+// Saturating per-channel add of two pixels.
+inline void AddPixel(uint8_t* d, const uint8_t* s, int32_t format, int32_t bpp) {
+    if (Is16Bit(format)) {
+        const Layout16& l = LayoutOf(format);
+        const uint32_t a = Load16(d), b = Load16(s);
+        uint32_t out = 0;
+        for (const Field16& f : {l.red, l.green, l.blue})
+            out |= std::min(f.Get(a) + f.Get(b), f.Max()) << f.shift;
+        Store16(d, static_cast<uint16_t>(out));
+        return;
+    }
+    for (int32_t c = 0; c < bpp; ++c) d[c] = static_cast<uint8_t>(std::min(d[c] + s[c], 255));
+}
+
+// The product table computed in place, floor(a b / 255) exactly, four lanes at a time: the
+// table reads of a bilinear blend would not stay in the first-level cache.
+// Products stay below 65536, so 16-bit lanes hold them (lanes 4..7 unused).
+typedef uint16_t Lanes16 __attribute__((vector_size(16)));
+inline Lanes16 Div255Lanes(Lanes16 x) {
+    return (x + 1 + (x >> 8)) >> 8;
+}
+
+// Bilerp8 of the product table on each lane: horizontally with fx, then vertically with fy.
+inline Lanes16 BilerpLanes(uint32_t fx, uint32_t fy, Lanes16 s00, Lanes16 s01, Lanes16 s10,
+                           Lanes16 s11) {
+    const uint16_t gx = static_cast<uint16_t>(255 - fx), gy = static_cast<uint16_t>(255 - fy);
+    const uint16_t hx = static_cast<uint16_t>(fx), hy = static_cast<uint16_t>(fy);
+    const Lanes16 top = Div255Lanes(s00 * gx) + Div255Lanes(s01 * hx);
+    const Lanes16 bottom = Div255Lanes(s10 * gx) + Div255Lanes(s11 * hx);
+    return Div255Lanes(top * gy) + Div255Lanes(bottom * hy);
+}
+
+struct Column {
+    int32_t iu, iu1;
+    uint32_t fx;
+};
+
+// One row pass of the zoomed alpha blit; kBpp 2 is the 16-bit rule, 3 and 4 the table rule.
+template <int32_t kBpp>
+void ZoomRows(const PixelView& dst, const PlaneView& dstAlpha, const PixelView& src,
+              const PlaneView& srcAlpha, const BlitRect& c, const std::vector<Column>& columns,
+              uint64_t stepY, int32_t sh) {
+    auto lerp = [](int32_t p, int32_t q, int32_t f) { return ((q - p) * f + 255 * (p + 1)) >> 8; };
+    const Layout16& l = LayoutOf(dst.format);
+    for (int32_t row = 0; row < c.h; ++row) {
+        const uint64_t v = uint64_t(c.srcY + row) * stepY;
+        const int32_t iv =
+            std::min<int32_t>(int32_t(std::min<uint64_t>(v >> 16, INT32_MAX)), sh - 1);
+        const int32_t iv1 = std::min(iv + 1, sh - 1);
+        const uint32_t fy = (v >> 8) & 255;
+        const int32_t dy = c.dstY + row;
+        const uint8_t* top = src.Row(iv);
+        const uint8_t* bottom = src.Row(iv1);
+        const uint8_t* aTop = srcAlpha.Row(iv);
+        const uint8_t* aBottom = srcAlpha.Row(iv1);
+        uint8_t* out = At(dst, c.dstX, dy, kBpp);
+        uint8_t* outAlpha = !dstAlpha.Empty() && dy < dstAlpha.height ? dstAlpha.Row(dy) : nullptr;
+        for (int32_t col = 0; col < c.w; ++col, out += kBpp) {
+            const Column& k = columns[col];
+            const uint32_t a00 = aTop[k.iu], a01 = aTop[k.iu1];
+            const uint32_t a10 = aBottom[k.iu], a11 = aBottom[k.iu1];
+            const uint8_t* s00 = top + k.iu * kBpp;
+            const uint8_t* s01 = top + k.iu1 * kBpp;
+            const uint8_t* s10 = bottom + k.iu * kBpp;
+            const uint8_t* s11 = bottom + k.iu1 * kBpp;
+            uint32_t alpha;
+            if constexpr (kBpp != 2) {
+                if (a00 == 0) continue;
+                // Blue, green, red and the alpha byte side by side: one bilinear filter.
+                // Built as one 32-bit value and widened, so that no lane is written alone.
+                auto texel = [](const uint8_t* p, uint32_t a) {
+                    const uint32_t v = p[0] | (p[1] << 8) | (p[2] << 16) | (a << 24);
+                    typedef uint8_t Bytes16 __attribute__((vector_size(16)));
+                    typedef uint32_t Words4 __attribute__((vector_size(16)));
+                    const Bytes16 b = reinterpret_cast<Bytes16>(Words4{v, 0, 0, 0});
+                    return Lanes16{b[0], b[1], b[2], b[3]};
+                };
+                const Lanes16 f = BilerpLanes(k.fx, fy, texel(s00, a00), texel(s01, a01),
+                                              texel(s10, a10), texel(s11, a11));
+                alpha = f[3];
+                const Lanes16 d = {out[0], out[1], out[2], 0};
+                const uint16_t a16 = static_cast<uint16_t>(alpha);
+                const Lanes16 mixed = d - Div255Lanes(d * a16) + Div255Lanes(f * a16);
+                out[0] = static_cast<uint8_t>(mixed[0]);
+                out[1] = static_cast<uint8_t>(mixed[1]);
+                out[2] = static_cast<uint8_t>(mixed[2]);
+            } else {
+                if (a00 + a01 + a10 + a11 == 0) continue;
+                const int32_t fx = int32_t(k.fx), fyi = int32_t(fy);
+                const int32_t a = lerp(lerp(int32_t(a00), int32_t(a01), fx),
+                                       lerp(int32_t(a10), int32_t(a11), fx), fyi);
+                alpha = static_cast<uint32_t>(a);
+                const int32_t p00 = Load16(s00), p01 = Load16(s01), p10 = Load16(s10),
+                              p11 = Load16(s11), pd = Load16(out);
+                int32_t result = 0;
+                // Fields stay in place (masked, not shifted down).
+                for (const Field16& f : {l.red, l.green, l.blue}) {
+                    const int32_t mk = int32_t(f.Mask());
+                    const int32_t t = lerp(p00 & mk, p01 & mk, fx);
+                    const int32_t u = lerp(p10 & mk, p11 & mk, fx);
+                    result |= lerp(pd & mk, lerp(t, u, fyi), a) & mk;
+                }
+                Store16(out, static_cast<uint16_t>(result));
+            }
+            const int32_t ax = c.dstX + col;
+            if (outAlpha && ax < dstAlpha.width)
+                outAlpha[ax] = static_cast<uint8_t>(std::min<uint32_t>(outAlpha[ax] + alpha, 255));
+        }
+    }
+}
+
+}  // namespace
+
+RotateTrace LastRotateTrace() {
+    return g_lastTrace;
+}
+
+int32_t RotateBlt(const PixelView& dst, int32_t dx, int32_t dy, int32_t cx, int32_t cy,
+                  const PixelView& src, int32_t angle, float m, FrameRect* dirty) {
+    angle &= 1023;
+    int32_t left = 10000, top = 10000, right = -10000, bottom = -10000;
+    if (!dst.Empty() && !src.Empty() && m > 0 && SameRules(dst.format, src.format) &&
+        IsKnownPixelFormat(dst.format)) {
+        if (dirty) *dirty = {0, 0, dst.width, dst.height};
+        const int32_t bpp = BytesPerPixel(dst.format);
+        const Mapping mp = MakeMapping(cx, cy, int64_t{dx} + cx, int64_t{dy} + cy, angle, m, 0, 0);
+        Scan(mp, 0, 0, dst.width, dst.height, src.width, src.height,
+             [&](int32_t x, int32_t y, int32_t su, int32_t sv) {
+                 CopyPixel(At(dst, x, y, bpp), At(src, su, sv, bpp), bpp);
+                 left = std::min(left, x), top = std::min(top, y);
+                 right = std::max(right, x + 1), bottom = std::max(bottom, y + 1);
+             });
+    }
+    g_lastTrace = {angle, right - left, bottom - top, TruncToInt(m)};
+    ErrorLog().Printf("angle %d width %d height %d m %d", g_lastTrace.angle, g_lastTrace.width,
+                      g_lastTrace.height, g_lastTrace.m);
+    return 0;
+}
+
+int32_t RotatePlane(const PlaneView& dst, int32_t dx, int32_t dy, int32_t cx, int32_t cy,
+                    const PlaneView& src, int32_t angle, float m) {
+    if (dst.Empty() || src.Empty() || !(m > 0)) return 0;
+    const Mapping mp =
+        MakeMapping(cx, cy, int64_t{dx} + cx, int64_t{dy} + cy, angle & 1023, m, 0, 0);
+    Scan(mp, 0, 0, dst.width, dst.height, src.width, src.height,
+         [&](int32_t x, int32_t y, int32_t su, int32_t sv) { dst.Row(y)[x] = src.Row(sv)[su]; });
+    return 0;
+}
+
+int32_t RotateKeyBlt(const PixelView& dst, int32_t dstX, int32_t dstY, const PixelView& src,
+                     int32_t srcX, int32_t srcY, int32_t w, int32_t h, int32_t angle, float m,
+                     const PlaneView* mask) {
+    if (!(m >= 4.0f)) return 1;
+    if (dst.Empty() || src.Empty() || w <= 0 || h <= 0 || !SameRules(dst.format, src.format) ||
+        !IsKnownPixelFormat(dst.format))
+        return 0;
+    const double e = std::max(std::trunc(double(w) * m / 2048), std::trunc(double(h) * m / 2048));
+    const double radius = std::trunc(std::sqrt(2 * e * e));
+    const int64_t r = radius > 1e15 ? int64_t{1} << 50 : static_cast<int64_t>(radius);
+    const int64_t centreX = int64_t{dstX} + w / 2, centreY = int64_t{dstY} + h / 2;
+    int64_t left = centreX - r, top = centreY - r, right = centreX + r, bottom = centreY + r;
+    if (left > dst.width || top > dst.height || right < 0 || bottom < 0) return 0;
+    left = std::max<int64_t>(left, 0), top = std::max<int64_t>(top, 0);
+    right = std::min<int64_t>(right, dst.width), bottom = std::min<int64_t>(bottom, dst.height);
+    if (left >= right || top >= bottom) return 0;
+    const int32_t bpp = BytesPerPixel(dst.format);
+    const Mapping mp = MakeMapping(w / 2, h / 2, centreX, centreY, angle & 1023, m, left, top);
+    Scan(mp, int32_t(left), int32_t(top), int32_t(right - left), int32_t(bottom - top), w, h,
+         [&](int32_t x, int32_t y, int32_t su, int32_t sv) {
+             // The window may reach past the source; such samples are skipped.
+             const int64_t sx = int64_t{srcX} + su, sy = int64_t{srcY} + sv;
+             if (sx < 0 || sy < 0 || sx >= src.width || sy >= src.height) return;
+             const uint8_t* s = At(src, int32_t(sx), int32_t(sy), bpp);
+             if (IsKeyPixel(dst.format, s)) return;
+             if (Marked(mask, x, y, [](uint8_t b) { return b == 255; })) return;
+             CopyPixel(At(dst, x, y, bpp), s, bpp);
+         });
+    return 0;
+}
+
+int32_t ZoomAlphaBlt(const PixelView& dst, const PlaneView& dstAlpha, int32_t x, int32_t y,
+                     const PixelView& src, const PlaneView& srcAlpha, int32_t m) {
+    // Only source pixels with an alpha byte take part.
+    const int32_t sw = std::min(src.width, srcAlpha.width);
+    const int32_t sh = std::min(src.height, srcAlpha.height);
+    const int64_t zw = int64_t{src.width} * m / 1024, zh = int64_t{src.height} * m / 1024;
+    if (zw <= 0) return 1;
+    if (zh <= 0) return 2;
+    if (dst.Empty()) return 1;
+    if (src.Empty() || srcAlpha.Empty() || sw <= 0 || sh <= 0) return 2;
+    if (!SameRules(dst.format, src.format) || !IsKnownPixelFormat(dst.format)) return 0;
+    const int32_t w = static_cast<int32_t>(std::min<int64_t>(zw, INT32_MAX));
+    const int32_t h = static_cast<int32_t>(std::min<int64_t>(zh, INT32_MAX));
+    const uint64_t stepX = (uint64_t(src.width) << 16) / uint64_t(w);
+    const uint64_t stepY = (uint64_t(src.height) << 16) / uint64_t(h);
+    BlitRect c;
+    if (!ClipBlit(x, y, w, h, dst.width, dst.height, 0, 0, w, h, &c)) return 3;
+    // The sample columns are the same on every row: work them out once.
+    std::vector<Column> columns(static_cast<size_t>(c.w));
+    for (int32_t col = 0; col < c.w; ++col) {
+        const uint64_t u = uint64_t(c.srcX + col) * stepX;
+        const int32_t iu =
+            std::min<int32_t>(int32_t(std::min<uint64_t>(u >> 16, INT32_MAX)), sw - 1);
+        columns[col] = {iu, std::min(iu + 1, sw - 1), uint32_t((u >> 8) & 255)};
+    }
+    switch (BytesPerPixel(dst.format)) {
+        case 2:
+            ZoomRows<2>(dst, dstAlpha, src, srcAlpha, c, columns, stepY, sh);
+            break;
+        case 3:
+            ZoomRows<3>(dst, dstAlpha, src, srcAlpha, c, columns, stepY, sh);
+            break;
+        default:
+            ZoomRows<4>(dst, dstAlpha, src, srcAlpha, c, columns, stepY, sh);
+            break;
+    }
+    return 0;
+}
+
+int32_t StretchAddBlt(const PixelView& dst, int32_t x, int32_t y, int32_t w, int32_t h,
+                      const PixelView& src, const PlaneView* mask) {
+    if (dst.Empty()) return 1;
+    if (src.Empty()) return 2;
+    if (w <= 0 || h <= 0) return 3;
+    BlitRect c;
+    if (!ClipBlit(x, y, w, h, dst.width, dst.height, 0, 0, w, h, &c)) return 3;
+    if (!SameRules(dst.format, src.format) || !IsKnownPixelFormat(dst.format)) return 0;
+    const uint64_t stepX = (uint64_t(src.width) << 16) / uint64_t(w);
+    const uint64_t stepY = (uint64_t(src.height) << 16) / uint64_t(h);
+    const int32_t bpp = BytesPerPixel(dst.format);
+    for (int32_t row = 0; row < c.h; ++row) {
+        const int32_t sv =
+            std::min<int32_t>(int32_t((uint64_t(c.srcY + row) * stepY) >> 16), src.height - 1);
+        const int32_t dy = c.dstY + row;
+        for (int32_t col = 0; col < c.w; ++col) {
+            const int32_t su =
+                std::min<int32_t>(int32_t((uint64_t(c.srcX + col) * stepX) >> 16), src.width - 1);
+            const int32_t dx = c.dstX + col;
+            if (Marked(mask, dx, dy, [](uint8_t b) { return b == 255; })) continue;
+            AddPixel(At(dst, dx, dy, bpp), At(src, su, sv, bpp), dst.format, bpp);
+        }
+    }
+    return 0;
+}
+
+bool ClipLine(int64_t* x1, int64_t* y1, int64_t* x2, int64_t* y2, int32_t w, int32_t h) {
+    if (w <= 0 || h <= 0) return false;
+    const int64_t maxX = w - 1, maxY = h - 1;
+    auto code = [&](int64_t x, int64_t y) {
+        return (x < 0 ? 1 : x > maxX ? 2 : 0) | (y < 0 ? 4 : y > maxY ? 8 : 0);
+    };
+    // Each pass moves one outside end onto a border line; four passes per end reach the inside.
+    for (int pass = 0; pass < 16; ++pass) {
+        const int c1 = code(*x1, *y1), c2 = code(*x2, *y2);
+        if ((c1 | c2) == 0) return true;
+        if (c1 & c2) return false;
+        const int out = c1 ? c1 : c2;
+        int64_t* px = c1 ? x1 : x2;
+        int64_t* py = c1 ? y1 : y2;
+        const int64_t ox = c1 ? *x2 : *x1, oy = c1 ? *y2 : *y1;
+        // The ends stay within 32-bit coordinates, so the products fit in 128 bits.
+        if (out & 4 || out & 8) {
+            const int64_t edge = out & 4 ? 0 : maxY;
+            *px +=
+                static_cast<int64_t>(static_cast<__int128>(ox - *px) * (edge - *py) / (oy - *py));
+            *py = edge;
+        } else {
+            const int64_t edge = out & 1 ? 0 : maxX;
+            *py +=
+                static_cast<int64_t>(static_cast<__int128>(oy - *py) * (edge - *px) / (ox - *px));
+            *px = edge;
+        }
+    }
+    return code(*x1, *y1) == 0 && code(*x2, *y2) == 0;
+}
+
+int32_t DrawLightLine(const PixelView& dst, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
+                      int32_t level, const PlaneView& protect) {
+    if (dst.Empty()) return 1;
+    if (!IsKnownPixelFormat(dst.format)) return 0;
+    int64_t ax = x1, ay = y1, bx = x2, by = y2;
+    if (!ClipLine(&ax, &ay, &bx, &by, dst.width, dst.height)) return 0;
+    const uint32_t g = static_cast<uint32_t>(ClampRate(level));
+    const BlendTables& t = GetBlendTables();
+    const int32_t bpp = BytesPerPixel(dst.format);
+    auto lighten = [&](int64_t x, int64_t y) {
+        if (x < 0 || y < 0 || x >= dst.width || y >= dst.height) return;
+        if (Marked(&protect, int32_t(x), int32_t(y), [](uint8_t b) { return b != 0; })) return;
+        uint8_t* p = At(dst, int32_t(x), int32_t(y), bpp);
+        if (dst.format == kPixelFormat555) {
+            const uint32_t v = Load16(p);
+            uint32_t out = 0;
+            for (const Field16& f : {kLayout555.red, kLayout555.green, kLayout555.blue})
+                out |= (((v & f.Mask()) * (256 - g) + g * f.Mask()) >> 8) & f.Mask();
+            Store16(p, static_cast<uint16_t>(out));
+        } else if (dst.format == kPixelFormat565) {
+            const uint32_t v = Load16(p), grey = ((g >> 3) << 11) | ((g >> 2) << 5) | (g >> 3);
+            uint32_t out = 0;
+            for (const Field16& f : {kLayout565.red, kLayout565.green, kLayout565.blue})
+                out |= std::min(f.Get(v) + f.Get(grey), f.Max()) << f.shift;
+            Store16(p, static_cast<uint16_t>(out));
+        } else {
+            for (int32_t c = 0; c < bpp; ++c)
+                p[c] = static_cast<uint8_t>(t.complement[(p[c] << 8) | g] + g);
+        }
+    };
+    const int64_t dx = bx > ax ? bx - ax : ax - bx, dy = by > ay ? by - ay : ay - by;
+    const int64_t sx = bx >= ax ? 1 : -1, sy = by >= ay ? 1 : -1;
+    int64_t x = ax, y = ay;
+    if (dx < dy) {
+        int64_t err = -dy;
+        for (int64_t i = 0; i <= dy; ++i) {
+            lighten(x, y);
+            y += sy;
+            err += 2 * dx;
+            if (err >= 0) x += sx, err -= 2 * dy;
+        }
+    } else {
+        int64_t err = -dx;
+        for (int64_t i = 0; i <= dx; ++i) {
+            lighten(x, y);
+            x += sx;
+            err += 2 * dy;
+            if (err >= 0) y += sy, err -= 2 * dx;
+        }
+    }
+    return 0;
+}
+
+}  // namespace pixel_ops

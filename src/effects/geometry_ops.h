@@ -1,0 +1,58 @@
+// The operations that move pixels: rotation with zoom (whole picture, planes and keyed sprites),
+// the bilinear zoomed alpha blit, the stretched additive blit, lightening lines and the stretch
+// copy, as free functions over pixel views. Angles are indices into the sine tables (any value,
+// taken modulo 1024); zooms are in 1/1024 units. Source positions run in 16.16 fixed point held
+// in 64 bits, every sample is checked against its source, and a zoom of 0 or less draws nothing.
+#pragma once
+
+#include <cstdint>
+
+#include "gfx/pixel_view.h"
+#include "platform/frame_sink.h"
+
+namespace pixel_ops {
+
+// Rotates the source about its point (cx, cy), zooms it by m / 1024 and places (cx, cy) on
+// (dx + cx, dy + cy); destination pixels that map outside the source keep their value. Always 0;
+// writes its trace line; `dirty` receives the whole destination.
+int32_t RotateBlt(const PixelView& dst, int32_t dx, int32_t dy, int32_t cx, int32_t cy,
+                  const PixelView& src, int32_t angle, float m, FrameRect* dirty);
+
+// The same mapping on 8-bit planes, without trace or dirty marking.
+int32_t RotatePlane(const PlaneView& dst, int32_t dx, int32_t dy, int32_t cx, int32_t cy,
+                    const PlaneView& src, int32_t angle, float m);
+
+// The w x h window at (srcX, srcY) rotated about its centre, which lands on (dstX + w / 2,
+// dstY + h / 2); colour-keyed. With a mask, destination pixels whose mask byte is 255 are kept.
+// 1 when m < 4, else 0.
+int32_t RotateKeyBlt(const PixelView& dst, int32_t dstX, int32_t dstY, const PixelView& src,
+                     int32_t srcX, int32_t srcY, int32_t w, int32_t h, int32_t angle, float m,
+                     const PlaneView* mask = nullptr);
+
+// The source zoomed by m / 1024 with bilinear filtering, blended through its alpha plane; the
+// destination's alpha plane (when it has one) gains the blended weight. 0; 1 zoomed width 0 or
+// less; 2 zoomed height 0 or less, or no source alpha plane; 3 nothing visible.
+int32_t ZoomAlphaBlt(const PixelView& dst, const PlaneView& dstAlpha, int32_t x, int32_t y,
+                     const PixelView& src, const PlaneView& srcAlpha, int32_t m);
+
+// The whole source stretched onto w x h at (x, y), added with saturation. 0; 1 no destination;
+// 2 no source; 3 nothing visible. With a mask, pixels whose mask byte is 255 are kept.
+int32_t StretchAddBlt(const PixelView& dst, int32_t x, int32_t y, int32_t w, int32_t h,
+                      const PixelView& src, const PlaneView* mask = nullptr);
+
+// A one-pixel line lightened by `level`; pixels whose byte in `protect` is non-zero are kept (an
+// empty plane protects nothing). 0; 1 no destination.
+int32_t DrawLightLine(const PixelView& dst, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
+                      int32_t level, const PlaneView& protect);
+
+// Clips a segment to [0, w) x [0, h) (Cohen-Sutherland, repeated until both ends are inside, in
+// 64 bits). False when nothing of it is inside.
+bool ClipLine(int64_t* x1, int64_t* y1, int64_t* x2, int64_t* y2, int32_t w, int32_t h);
+
+// The trace of the last RotateBlt: the box around the written pixels (-20000 when none).
+struct RotateTrace {
+    int32_t angle, width, height, m;
+};
+RotateTrace LastRotateTrace();
+
+}  // namespace pixel_ops

@@ -1,0 +1,93 @@
+// The real window under a virtual X server: a screenshot of the screen shows the black
+// 800 x 600 client area with the menu bar right above it. Skipped where xvfb-run or
+// ImageMagick's import is missing.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/program_run.h"
+#include "support/temp_dir.h"
+#include "support/tiny_game.h"
+
+namespace {
+
+struct Image {
+    int w = 0, h = 0;
+    std::vector<uint8_t> rgb;
+    const uint8_t* At(int x, int y) const { return &rgb[(static_cast<size_t>(y) * w + x) * 3]; }
+};
+
+// A binary PPM (P6, maxval 255).
+bool ReadPpm(const std::string& bytes, Image* img) {
+    std::istringstream in(bytes);
+    std::string magic;
+    int maxval = 0;
+    in >> magic >> img->w >> img->h >> maxval;
+    if (magic != "P6" || maxval != 255 || img->w <= 0 || img->h <= 0) return false;
+    in.get();
+    img->rgb.resize(static_cast<size_t>(img->w) * img->h * 3);
+    in.read(reinterpret_cast<char*>(img->rgb.data()),
+            static_cast<std::streamsize>(img->rgb.size()));
+    return static_cast<size_t>(in.gcount()) == img->rgb.size();
+}
+
+bool Have(const char* tool) {
+    std::string cmd = std::string("command -v ") + tool + " >/dev/null 2>&1";
+    return std::system(cmd.c_str()) == 0;
+}
+
+TEST(RealWindow, TheClientAreaIs800By600BelowTheMenuBar) {
+    if (!Have("xvfb-run") || !Have("import") || !Have("Xvfb"))
+        GTEST_SKIP() << "xvfb-run or import is missing";
+    testsupport::TempDir dir;
+    testsupport::ScopedUserDirs userDirs(dir);
+    std::string install = testsupport::MakeTinyGame(dir);
+    // A white root window, so the black client area stands out; the program runs 5 s of real
+    // time and the screen is taken after 2.
+    std::string script =
+        dir.Write("shot.sh",
+                  "unset SDL_VIDEODRIVER\n"
+                  // The display's own libraries (D-Bus, X, GL) keep globals.
+                  "export ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\"\n"
+                  "\"$1\" --install-file \"$2\" --frames 150 &\n"
+                  "sleep 2\n"
+                  "import -depth 8 -window root \"$3\"\n"
+                  "wait $!\n");
+    auto r =
+        e2e::Run({"/bin/sh", "-c",
+                  "xvfb-run -a -s '-screen 0 1280x1024x24 -wr' /bin/sh \"$0\" \"$1\" \"$2\" \"$3\"",
+                  script, e2e::ProgramPath(), install, dir.File("shot.ppm")},
+                 60);
+    ASSERT_EQ(r.status, 0) << r.err;
+    Image img;
+    ASSERT_TRUE(ReadPpm(testsupport::ReadFile(dir.File("shot.ppm")), &img));
+    auto black = [&](int x, int y) {
+        const uint8_t* p = img.At(x, y);
+        return p[0] == 0 && p[1] == 0 && p[2] == 0;
+    };
+    // The menu texts are black too but stay at the bar's left: the right edge of the black
+    // area gives the client area's rows, a row in its middle its columns.
+    int maxX = -1;
+    for (int y = 0; y < img.h; ++y)
+        for (int x = img.w - 1; x > maxX; --x)
+            if (black(x, y)) maxX = x;
+    ASSERT_GE(maxX, 0) << "no black client area on the screen";
+    int minY = 0, maxY = img.h - 1;
+    while (minY < img.h && !black(maxX, minY)) ++minY;
+    while (maxY > minY && !black(maxX, maxY)) --maxY;
+    int mid = (minY + maxY) / 2, minX = maxX;
+    while (minX > 0 && black(minX - 1, mid)) --minX;
+    EXPECT_EQ(maxX - minX + 1, 800);
+    EXPECT_EQ(maxY - minY + 1, 600);
+    // Right above the client area: the menu bar, neither the white root nor the black picture.
+    ASSERT_GT(minY, 0);
+    const uint8_t* bar = img.At(maxX - 2, minY - 2);
+    bool white = bar[0] == 255 && bar[1] == 255 && bar[2] == 255;
+    EXPECT_FALSE(white || black(maxX - 2, minY - 2)) << "no menu bar above the client area";
+}
+
+}  // namespace

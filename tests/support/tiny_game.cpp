@@ -1,0 +1,45 @@
+// The smallest game folder.
+#include "support/tiny_game.h"
+
+#include <stdexcept>
+#include <utility>
+#include <vector>
+
+#include "archive/archive_writer.h"
+
+namespace testsupport {
+
+namespace {
+void WriteArchive(const std::string& path,
+                  const std::vector<std::pair<std::string, std::string>>& entries) {
+    CArchiveWriter w;
+    std::string error;
+    for (const auto& [name, bytes] : entries)
+        if (!w.Add(name, bytes, &error)) throw std::runtime_error(error);
+    if (!w.Write(path, {}, &error)) throw std::runtime_error(error);
+}
+}  // namespace
+
+std::string MakeTinyGame(const TempDir& dir, const std::string& folder, bool withVoices) {
+    std::string root = dir.File(folder);
+    dir.Write(folder + "/install.ini",
+              "PICT_ARC=pict.arc\nSCRIPT_ARC=script.arc\nBGM_ARC=bgm.arc\nVOICE_ARC=voice.arc\n"
+              "VOICE2_ARC=voice2.arc\nSE_ARC=se.arc\nINSTALL_TYPE=1\n");
+    // Every table the start-up reads, so that it shows no message.
+    WriteArchive(root + "/script.arc", {{"num.csv", "name,initial,min,max\r\nflag,0,0,1\r\n"},
+                                        {"iconlist.csv", "\r\n"},
+                                        {"name_plate.csv", "\r\n"},
+                                        {"bgm.csv", "\r\n"},
+                                        {"scene.csv", "\r\n"},
+                                        {"cg.csv", "\r\n"}});
+    WriteArchive(root + "/pict.arc", {{"none.bmp", "x"}});
+    WriteArchive(root + "/bgm.arc", {{"none.ogg", "x"}});
+    WriteArchive(root + "/se.arc", {{"none.ogg", "x"}});
+    if (withVoices) {
+        WriteArchive(root + "/voice.arc", {{"none.ogg", "x"}});
+        WriteArchive(root + "/voice2.arc", {{"none.ogg", "x"}});
+    }
+    return root + "/install.ini";
+}
+
+}  // namespace testsupport
