@@ -1,6 +1,8 @@
 // The game's application object.
 #include "app/adv_system_app.h"
 
+#include <cstdio>
+
 #include "app/app_text.h"
 #include "app/error_log.h"
 #include "app/game_archives.h"
@@ -119,6 +121,8 @@ bool CAdvSystemApp::StartUp() {
     m_tasks.AddTask(&m_draw, CDraw::kPriority);
     // The glyph renderer is prepared here.
     m_scriptData->LoadSystem();
+    // A screen mode forced on the command line stays in step with the setting Alt+Enter reads.
+    if (m_commandLine.fullScreen >= 0) m_scriptData->System().fullScreen = m_draw.IsFullScreen();
     ApplySoundSettings();
     // The title screen starts here.
     return true;

@@ -361,3 +361,22 @@ TEST(MenuMarks, ReplaysFromTheGalleryGreySavingAndRenameTheFirstItem) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(AppTest, AScreenModeForcedOnTheCommandLineStaysInStepWithTheSetting) {
+    options.fullScreen = 1;
+    std::vector<std::pair<int32_t, int32_t>> seen;  // display, setting
+    Hooks hooks;
+    hooks.before = [&](uint64_t f) {
+        if (f == 2) PostMessage(AdvApp()->Window().Handle(), WM_SYSKEYDOWN, VK_RETURN, 1 << 29);
+    };
+    hooks.after = [&](uint64_t f) {
+        seen.emplace_back(AdvApp()->Draw()->IsFullScreen(), AdvApp()->FullScreenSetting());
+        return f < 2;
+    };
+    EXPECT_EQ(RunApp(hooks), CAdvSystemApp::kExitOk);
+    EXPECT_EQ(seen, (std::vector<std::pair<int32_t, int32_t>>{{1, 1}, {0, 0}}));
+}
+
+}  // namespace
