@@ -1,6 +1,8 @@
 // The game's application object.
 #include "app/adv_system_app.h"
 
+#include <cstdio>
+
 #include "app/app_text.h"
 #include "app/error_log.h"
 #include "app/game_archives.h"
@@ -24,7 +26,8 @@ CAdvSystemApp::CAdvSystemApp(CommandLine commandLine)
       m_bgmArc(std::make_unique<CArchive>()),
       m_seArc(std::make_unique<CArchive>()),
       m_voiceArc(std::make_unique<CArchive>()),
-      m_voice2Arc(std::make_unique<CArchive>()) {
+      m_voice2Arc(std::make_unique<CArchive>()),
+      m_scriptChannels(std::make_unique<CScriptSoundChannels>()) {
     SetPixelFormat(m_commandLine.pixelFormat);
 }
 
@@ -33,6 +36,8 @@ int32_t CAdvSystemApp::FullScreenSetting() const {
 }
 
 CAdvSystemApp::~CAdvSystemApp() {
+    // Nothing of this object may stay linked into the task list, which outlives it.
+    m_tasks.KillAll();
     // The menus must not outlive their place on the window.
     if (m_window.Handle()) m_window.SetMenu(nullptr);
 }
@@ -108,13 +113,17 @@ bool CAdvSystemApp::StartUp() {
     m_transitionRunning = 0;
     // The read-flag buffers are allocated here.
     LoadMenuBar();
-    // The two application sound channels are bound here.
+    // One sound device serves every channel: a second, never opened, would leave them silent.
+    m_appChannels.Bind(&m_sound, &m_tasks, Archives());
     LoadSystemSettings();
     // The read flags are loaded here ("既読が初期化されていません" when that fails).
     m_tasks.Sweep();
     m_tasks.AddTask(&m_draw, CDraw::kPriority);
     // The glyph renderer is prepared here.
     m_scriptData->LoadSystem();
+    // A screen mode forced on the command line stays in step with the setting Alt+Enter reads.
+    if (m_commandLine.fullScreen >= 0) m_scriptData->System().fullScreen = m_draw.IsFullScreen();
+    ApplySoundSettings();
     // The title screen starts here.
     return true;
 }
@@ -129,9 +138,33 @@ bool CAdvSystemApp::OpenArchivesAndTables() {
     m_scriptSource = std::make_unique<CArchiveEntrySource>(*m_scriptArc);
     m_scriptData->SetScriptSource(m_scriptSource.get());
     if (!m_scriptData->LoadDataTables()) return false;
-    // The character composition tables are read here, and the script's eight sound channels
-    // bound to the music, sound-effect and voice archives.
+    // The character composition tables are read here.
+    m_scriptChannels->Bind(&m_sound, &m_tasks, Archives());
     return true;
+}
+
+SoundArchives CAdvSystemApp::Archives() {
+    return SoundArchives{MusicArchive(), SoundEffectArchive(), VoiceArchive(), Voice2Archive()};
+}
+
+void CAdvSystemApp::PlayClick(int32_t which) {
+    m_appChannels.PlayClick(which, m_scriptData->System().seVolume);
+}
+
+void CAdvSystemApp::PlayMusic(const std::string& name) {
+    m_appChannels.PlayMusic(name, m_scriptData->System().bgmVolume);
+}
+
+void CAdvSystemApp::StopMusic() {
+    m_appChannels.StopMusic();
+}
+
+void CAdvSystemApp::ApplySoundSettings() {
+    const SystemData& s = m_scriptData->System();
+    m_appChannels.ApplyOptions(s.bgmVolume, s.bgmMute, s.seVolume, s.seMute);
+    const int32_t steps[3] = {s.bgmVolume, s.seVolume, s.voiceVolume};
+    const int32_t mutes[3] = {s.bgmMute, s.seMute, s.voiceMute};
+    m_scriptChannels->ApplyOptions(steps, mutes);
 }
 
 void CAdvSystemApp::LoadSystemSettings() {
@@ -159,7 +192,8 @@ void CAdvSystemApp::Shutdown() {
         ErrorLog().Write("CAdvSystemApp: the system data could not be saved");
     // The read flags are saved here, the script data's run-time state released.
     m_instanceLock.Release();
-    // Then the game runner returns to the title and the application sound channels stop.
+    // The game runner returns to the title here.
+    m_appChannels.StopAll();
 }
 
 void CAdvSystemApp::SetFullScreen(int32_t on) {
@@ -217,18 +251,21 @@ void CAdvSystemApp::HandleCommand(uint32_t id) {
             SetFullScreen(1);
             s.fullScreen = 1;
             break;
-        // The mutes take effect through the game runner, which applies the sound settings.
+        // A mute takes effect at once.
         case ID_MUTE_BGM:
         case ID_POPUP_MUTE_BGM:
             Toggle(s.bgmMute, ID_MUTE_BGM);
+            ApplySoundSettings();
             break;
         case ID_MUTE_SE:
         case ID_POPUP_MUTE_SE:
             Toggle(s.seMute, ID_MUTE_SE);
+            ApplySoundSettings();
             break;
         case ID_MUTE_VOICE:
         case ID_POPUP_MUTE_VOICE:
             Toggle(s.voiceMute, ID_MUTE_VOICE);
+            ApplySoundSettings();
             break;
         case ID_EFFECT_SKIP:
         case ID_POPUP_EFFECT_SKIP:

@@ -13,6 +13,7 @@
 #include "platform/installation.h"
 #include "platform/instance_lock.h"
 #include "platform/menu.h"
+#include "sound/sound_channels.h"
 
 class CScriptData;
 class CArchiveEntrySource;
@@ -71,6 +72,16 @@ public:
     int32_t FullScreenSetting() const;
     const CommandLine& Options() const { return m_commandLine; }
     CScriptData* ScriptData() { return m_scriptData.get(); }
+    CScriptSoundChannels* ScriptSoundChannels() { return m_scriptChannels.get(); }
+    CAppSoundChannels& AppSoundChannels() { return m_appChannels; }
+
+    // The system sounds of the title and the menus: the click sounds "se001.ogg" (1) and
+    // "se002.ogg" (2), the title and gallery music, and the volumes and mutes of the settings
+    // (applied to every channel, as after the option dialog).
+    void PlayClick(int32_t which);
+    void PlayMusic(const std::string& name);
+    void StopMusic();
+    void ApplySoundSettings();
     // The archives; each is null when its file was not opened.
     CArchive* ScriptArchive() { return Opened(m_scriptArc); }
     CArchive* PictureArchive() { return Opened(m_pictArc); }
@@ -83,6 +94,7 @@ private:
     // Start-up steps of Run, in their order; false ends the program.
     bool StartUp();
     bool OpenArchivesAndTables();
+    SoundArchives Archives();
     void LoadMenuBar();
     void LoadSystemSettings();
     void ApplyScreenSetting();
@@ -106,6 +118,8 @@ private:
     std::unique_ptr<CScriptData> m_scriptData;
     std::unique_ptr<CArchiveEntrySource> m_scriptSource;
     std::unique_ptr<CArchive> m_scriptArc, m_pictArc, m_bgmArc, m_seArc, m_voiceArc, m_voice2Arc;
+    std::unique_ptr<CScriptSoundChannels> m_scriptChannels;
+    CAppSoundChannels m_appChannels;
 };
 
 // The application pointer as the game's class.

@@ -9,9 +9,11 @@
 #include "effects/blend_tables.h"
 #include "gfx/direct_draw_manager.h"
 #include "gfx/effect_tables.h"
+#include "platform/audio_output.h"
 #include "platform/clock.h"
 #include "platform/message_box.h"
 #include "platform/message_queue.h"
+#include "platform/window.h"
 
 namespace {
 CKVTApp* g_app = nullptr;
@@ -74,6 +76,15 @@ bool CKVTApp::InitDrawing(uint32_t backBufferMemory, int32_t useDib) {
     return true;
 }
 
+void CKVTApp::OpenSound() {
+    m_window.Listeners().Register(&m_sound, 1);
+    // Headless runs play into a device that consumes the stream at the clock's pace.
+    int32_t result = IsHeadless() ? m_sound.InitWith(std::make_unique<NullAudioOutput>())
+                                  : m_sound.Init(m_window.Handle());
+    if (result != 0)
+        ErrorLog().Printf("CKVTApp: no sound device (%d); the game runs silent", result);
+}
+
 PixelView CKVTApp::ScreenshotFrame() {
     PixelView back = m_draw.BackBuffer().GetPixelView();
     return back.Empty() ? m_window.Platform().LastFrame() : back;
@@ -105,6 +116,7 @@ void CKVTApp::Create(uint32_t width, uint32_t height, uint32_t backBufferMemory,
         m_window.Destroy();
         return;
     }
+    OpenSound();
     m_window.Listeners().Register(&Mouse(), 1);
 
     m_window.SetClientSize(static_cast<int32_t>(width), static_cast<int32_t>(height));

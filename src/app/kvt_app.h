@@ -10,6 +10,7 @@
 #include "app/display_mode.h"
 #include "app/kvt_window.h"
 #include "gfx/draw.h"
+#include "sound/sound_manager.h"
 #include "task/msg_listener.h"
 #include "task/task_manager.h"
 
@@ -39,6 +40,7 @@ public:
 
     CDraw* Draw() { return &m_draw; }
     CTaskManager* TaskManager() { return &m_tasks; }
+    CSoundManager* SoundManager() { return &m_sound; }
     std::pair<uint32_t, uint32_t> Size() const { return {m_width, m_height}; }
     CKVTWindow& Window() { return m_window; }
     CDisplayMode& DisplayMode() { return m_displayMode; }
@@ -61,12 +63,16 @@ protected:
     bool PumpOneMessage();
     // Opens the drawing side on the window; false when that fails.
     virtual bool InitDrawing(uint32_t backBufferMemory, int32_t useDib);
+    // Registers the sound device with the window and opens it; without a device the game runs
+    // silent.
+    void OpenSound();
 
     CDraw m_draw;
     CDisplayMode m_displayMode;
     uint32_t m_width = 0;
     uint32_t m_height = 0;
     CTaskManager m_tasks;
+    CSoundManager m_sound;
     CKVTWindow m_window;
     int32_t m_startupFailed = 0;
     IFrameHooks* m_hooks = nullptr;

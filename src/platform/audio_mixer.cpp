@@ -44,7 +44,6 @@ struct MixerCore {
     uint32_t writeLead = 441;
     int32_t failCreate = 0;
     uint64_t rendered = 0;
-    bool alive = true;
 };
 
 }  // namespace audio_detail
@@ -226,10 +225,8 @@ uint64_t AudioBuffer::PlayedFrames() const {
 
 AudioMixer::AudioMixer() : m_core(std::make_shared<MixerCore>()) {}
 
-AudioMixer::~AudioMixer() {
-    std::lock_guard<std::mutex> lock(m_core->mutex);
-    m_core->alive = false;
-}
+// Buffers still alive keep the core; they simply play nowhere from now on.
+AudioMixer::~AudioMixer() = default;
 
 int32_t AudioMixer::CreateBuffer(const WaveFormat& format, uint32_t bytes, uint32_t /*flags*/,
                                  std::unique_ptr<AudioBuffer>* out) {
@@ -278,6 +275,36 @@ void MixOne(BufferState& s, float* mix, uint32_t frames) {
     const uint64_t step = (static_cast<uint64_t>(s.rate) << 32) / AudioMixer::kOutputRate;
     const uint64_t end = static_cast<uint64_t>(s.frames) << 32;
     const bool silent = s.gainLeft == 0.0f && s.gainRight == 0.0f;
+    if (step == (1ull << 32) && s.format.bitsPerSample == 16 && s.format.channels == 2 &&
+        static_cast<uint32_t>(s.position) == 0) {
+        // The common case, 44.1 kHz 16-bit stereo: whole frames, no interpolation.
+        uint32_t f = static_cast<uint32_t>(s.position >> 32);
+        const auto* ring = reinterpret_cast<const uint8_t*>(s.ring.data());
+        for (uint32_t i = 0; i < frames;) {
+            uint32_t run = std::min(frames - i, s.frames - f);
+            if (!silent) {
+                for (uint32_t k = 0; k < run; ++k) {
+                    int16_t lr[2];
+                    std::memcpy(lr, ring + (static_cast<size_t>(f) + k) * 4, 4);
+                    mix[2 * (i + k)] += static_cast<float>(lr[0]) * s.gainLeft;
+                    mix[2 * (i + k) + 1] += static_cast<float>(lr[1]) * s.gainRight;
+                }
+            }
+            i += run;
+            f += run;
+            s.played += run;
+            if (f >= s.frames) {
+                if (!s.looping) {
+                    s.position = 0;
+                    s.playing = false;
+                    return;
+                }
+                f = 0;
+            }
+        }
+        s.position = static_cast<uint64_t>(f) << 32;
+        return;
+    }
     for (uint32_t i = 0; i < frames; ++i) {
         uint32_t f = static_cast<uint32_t>(s.position >> 32);
         uint32_t frac = static_cast<uint32_t>(s.position);
@@ -319,7 +346,8 @@ void AudioMixer::Render(int16_t* out, uint32_t frames) {
         if (s->playing && !s->lost) MixOne(*s, mix.data(), frames);
     for (size_t i = 0; i < mix.size(); ++i) {
         float v = std::clamp(mix[i], -32768.0f, 32767.0f);
-        out[i] = static_cast<int16_t>(std::lrint(v));
+        // Rounds half away from zero; whole values (a single source at unity) pass unchanged.
+        out[i] = static_cast<int16_t>(v + (v < 0.0f ? -0.5f : 0.5f));
     }
     m_core->rendered += frames;
 }

@@ -1,13 +1,24 @@
 // The menu model.
 #include "platform/menu.h"
 
+#include <atomic>
+
 #include "platform/text_codec.h"
+
+namespace {
+std::atomic<uint64_t> g_textRevision{0};
+}  // namespace
+
+uint64_t CMenu::TextRevision() {
+    return g_textRevision.load();
+}
 
 CMenu& CMenu::AppendItem(uint32_t id, std::string_view textCp932) {
     MenuItem item;
     item.id = id;
     item.text = std::string(textCp932);
     m_items.push_back(std::move(item));
+    ++g_textRevision;
     return *this;
 }
 
@@ -24,6 +35,7 @@ CMenu& CMenu::AppendPopup(std::string_view textCp932) {
     item.submenu = std::make_unique<CMenu>();
     CMenu& sub = *item.submenu;
     m_items.push_back(std::move(item));
+    ++g_textRevision;
     return sub;
 }
 
@@ -65,6 +77,7 @@ bool CMenu::SetItemText(uint32_t id, std::string_view textCp932) {
     MenuItem* item = FindItem(id);
     if (!item) return false;
     item->text = std::string(textCp932);
+    ++g_textRevision;
     return true;
 }
 

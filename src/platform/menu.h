@@ -48,6 +48,10 @@ public:
     int32_t EnableItem(uint32_t id, bool enabled);
     bool SetItemText(uint32_t id, std::string_view textCp932);
 
+    // Grows whenever any menu gains an item or an item's text changes, so a drawer knows when
+    // to look for characters it has not drawn yet.
+    static uint64_t TextRevision();
+
     // The text shown for an item: UTF-8 with the "&" access-key marks removed ("&&" is "&").
     static std::string DisplayText(std::string_view textCp932);
 

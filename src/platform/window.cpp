@@ -189,6 +189,7 @@ struct PlatformWindow::Impl {
     bool fontDirty = true;
     ImVector<ImWchar> ranges;
     uint32_t lastRender = 0;
+    uint64_t notedRevision = ~uint64_t{0};
     // An open popup: the menu, its position and the choice.
     CMenu* popup = nullptr;
     bool popupOpening = false;
@@ -551,7 +552,12 @@ void PlatformWindow::Render() {
     }
     bool menuBar = m_menu && (!m_fullScreen || m_fsMenuShown);
     if (d.imgui && (menuBar || d.popup)) {
-        if (d.popup) d.NoteMenu(*d.popup);
+        // Texts may have changed since the menus were put up (the first file item's wording).
+        if (d.notedRevision != CMenu::TextRevision()) {
+            d.notedRevision = CMenu::TextRevision();
+            if (m_menu) d.NoteMenu(*m_menu);
+            if (d.popup) d.NoteMenu(*d.popup);
+        }
         d.UpdateFont();
         ImGui_ImplSDLRenderer_NewFrame();
         ImGui_ImplSDL2_NewFrame();
@@ -591,6 +597,7 @@ uint32_t PlatformWindow::TrackPopupMenu(CMenu& menu, int32_t clientX, int32_t cl
     int32_t wx, wy;
     ClientToWindow(CurrentViewport(), m_clientW, m_clientH, clientX, clientY, &wx, &wy);
     d.popup = &menu;
+    d.NoteMenu(menu);
     d.popupOpening = true;
     d.popupX = static_cast<float>(wx);
     d.popupY = static_cast<float>(wy);

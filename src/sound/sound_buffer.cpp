@@ -223,7 +223,18 @@ int32_t CSoundBuffer::ReadPcm(uint8_t* dest, uint32_t length, int32_t loop) {
 }
 
 int32_t CSoundBuffer::Play(int32_t loop) {
-    Lock lock(m_lock);
+    bool lost = false;
+    int32_t r;
+    {
+        Lock lock(m_lock);
+        r = PlayLocked(loop, &lost);
+    }
+    // Restoring may wait for the refill thread: not with the lock held.
+    if (lost) Restore();
+    return r;
+}
+
+int32_t CSoundBuffer::PlayLocked(int32_t loop, bool* lost) {
     if (!m_dsb) return kNoBuffer;
     m_loop = loop;
     uint32_t now = GetTime();
@@ -242,9 +253,8 @@ int32_t CSoundBuffer::Play(int32_t loop) {
     }
     m_dsb->SetVolume(m_muted ? kAudioVolumeMin : m_volume);
     uint32_t flags = (m_kind == kStream || loop == 1) ? kAudioPlayLooping : 0;
-    int32_t hr = m_dsb->Play(flags);
-    if (hr == kAudioErrBufferLost) {
-        Restore();
+    if (m_dsb->Play(flags) == kAudioErrBufferLost) {
+        *lost = true;
         return kNoBuffer;
     }
     if (m_kind == kStream && !m_pumping) ArmPumpLocked();

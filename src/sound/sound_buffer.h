@@ -89,6 +89,7 @@ private:
     int32_t LockAll(uint8_t** part, uint32_t* size);
     int32_t ReadPcm(uint8_t* dest, uint32_t length, int32_t loop);
     int32_t ReadStreamLocked();
+    int32_t PlayLocked(int32_t loop, bool* lost);
     // These return the id of a timer the caller must kill once it has let go of the lock.
     uint32_t RewindLocked();
     // Refills the whole ring from the start of the data.

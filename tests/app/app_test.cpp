@@ -11,11 +11,13 @@
 #include "app/adv_system_app.h"
 #include "app/app_text.h"
 #include "app/mouse.h"
+#include "persist/system_data.h"
 #include "platform/clock.h"
 #include "platform/message_box.h"
 #include "platform/message_queue.h"
 #include "platform/window.h"
 #include "resources/menus.h"
+#include "script/script_data.h"
 #include "support/temp_dir.h"
 #include "support/tiny_game.h"
 
@@ -293,6 +295,88 @@ TEST_F(AppTest, AMissingRequiredArchiveEndsTheStartUpWithItsMessage) {
     EXPECT_NE(boxes[0].text.find("se.arc"), std::string::npos);
     EXPECT_EQ(boxes[1].caption, "ERROR");
     EXPECT_EQ(boxes[1].text, "ＳＥのアーカイブがありません");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(AppTest, MenuTogglesChangeTheSettingAndTheMarkAndMutesActAtOnce) {
+    Hooks hooks;
+    std::vector<std::tuple<int32_t, bool, int32_t>> seen;  // setting, mark, channel muted
+    hooks.before = [&](uint64_t f) {
+        if (f == 1) PostMessage(AdvApp()->Window().Handle(), WM_COMMAND, ID_MUTE_BGM, 0);
+        if (f == 2) PostMessage(AdvApp()->Window().Handle(), WM_COMMAND, ID_POPUP_MUTE_BGM, 0);
+        if (f == 3) PostMessage(AdvApp()->Window().Handle(), WM_COMMAND, ID_POPUP_EFFECT_SKIP, 0);
+    };
+    hooks.after = [&](uint64_t f) {
+        CAdvSystemApp* app = AdvApp();
+        if (f <= 2)
+            seen.emplace_back(app->ScriptData()->System().bgmMute,
+                              app->MenuBar()->FindItem(ID_MUTE_BGM)->checked,
+                              app->AppSoundChannels().Music().Muted());
+        if (f == 3) {
+            EXPECT_EQ(app->ScriptData()->System().effectSkip, 1);
+            EXPECT_TRUE(app->MenuBar()->FindItem(ID_EFFECT_SKIP)->checked)
+                << "the menu bar's item is marked";
+        }
+        return f < 3;
+    };
+    EXPECT_EQ(RunApp(hooks), CAdvSystemApp::kExitOk);
+    EXPECT_EQ(seen, (std::vector<std::tuple<int32_t, bool, int32_t>>{{1, true, 1}, {0, false, 0}}));
+}
+
+TEST(MenuMarks, ReplaysFromTheGalleryGreySavingAndRenameTheFirstItem) {
+    auto bar = LoadMenuResource(IDR_MENU_MAIN);
+    auto popup = LoadMenuResource(IDR_MENU_POPUP);
+    SystemData s{};
+    s.fullScreen = 1;
+    s.voiceMute = 1;
+    s.unreadSkip = 2;  // only exactly 1 counts as on
+    for (int32_t mode : {1, 2, 0, 5}) {
+        UpdateMenuBar(*bar, s, mode);
+        UpdatePopup(*popup, s, mode);
+        bool replay = mode == 1 || mode == 2;
+        SCOPED_TRACE(mode);
+        EXPECT_TRUE(bar->FindItem(ID_SCREEN_FULL)->checked);
+        EXPECT_FALSE(bar->FindItem(ID_SCREEN_WINDOW)->checked);
+        EXPECT_TRUE(bar->FindItem(ID_MUTE_VOICE)->checked);
+        EXPECT_FALSE(bar->FindItem(ID_UNREAD_SKIP)->checked);
+        EXPECT_TRUE(popup->FindItem(ID_POPUP_SCREEN_FULL)->checked);
+        EXPECT_TRUE(popup->FindItem(ID_POPUP_MUTE_VOICE)->checked);
+        if (mode == 5) {
+            // Another mode leaves the greying and the wording as they were (mode 0's here).
+            EXPECT_FALSE(bar->FindItem(ID_SAVE)->grayed);
+            continue;
+        }
+        EXPECT_EQ(bar->FindItem(ID_SAVE)->grayed, replay);
+        EXPECT_EQ(bar->FindItem(ID_LOAD)->grayed, replay);
+        EXPECT_EQ(popup->FindItem(ID_POPUP_SAVE)->grayed, replay);
+        EXPECT_EQ(popup->FindItem(ID_POPUP_LOAD)->grayed, replay);
+        EXPECT_EQ(CMenu::DisplayText(bar->FindItem(ID_RETURN_TITLE)->text),
+                  replay ? "回想ﾓｰﾄﾞへ戻る(R)" : "ﾀｲﾄﾙへ戻る(R)");
+        EXPECT_EQ(CMenu::DisplayText(popup->FindItem(ID_POPUP_RETURN_TITLE)->text),
+                  replay ? "回想ﾓｰﾄﾞへ戻る" : "ﾀｲﾄﾙへ戻る");
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(AppTest, AScreenModeForcedOnTheCommandLineStaysInStepWithTheSetting) {
+    options.fullScreen = 1;
+    std::vector<std::pair<int32_t, int32_t>> seen;  // display, setting
+    Hooks hooks;
+    hooks.before = [&](uint64_t f) {
+        if (f == 2) PostMessage(AdvApp()->Window().Handle(), WM_SYSKEYDOWN, VK_RETURN, 1 << 29);
+    };
+    hooks.after = [&](uint64_t f) {
+        seen.emplace_back(AdvApp()->Draw()->IsFullScreen(), AdvApp()->FullScreenSetting());
+        return f < 2;
+    };
+    EXPECT_EQ(RunApp(hooks), CAdvSystemApp::kExitOk);
+    EXPECT_EQ(seen, (std::vector<std::pair<int32_t, int32_t>>{{1, 1}, {0, 0}}));
 }
 
 }  // namespace

@@ -97,6 +97,14 @@ TEST_F(Headless, TheCloseBoxAsksAndTheAnswerDecides) {
     EXPECT_NE(ok.err.find("headless: 3 frames"), std::string::npos) << ok.err;
 }
 
+TEST_F(Headless, AltF4AsksLikeTheCloseBox) {
+    std::string input = dir.Write("input.txt", "3 alt F4\n");
+    auto r = e2e::Run(Args({"--input", input, "--frames", "20"}));
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.err.find("を終了します、宜しいですか？ -> ok\n"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("headless: 3 frames"), std::string::npos) << r.err;
+}
+
 TEST_F(Headless, MenuCommandsAndAltEnterArriveFromTheInputFile) {
     std::string input = dir.Write("input.txt", "2 alt RETURN\n4 command 40013\n");
     auto r = e2e::Run(Args({"--input", input, "--frames", "50", "--log", dir.File("log.txt")}));

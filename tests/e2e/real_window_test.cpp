@@ -48,12 +48,15 @@ TEST(RealWindow, TheClientAreaIs800By600BelowTheMenuBar) {
     std::string install = testsupport::MakeTinyGame(dir);
     // A white root window, so the black client area stands out; the program runs 5 s of real
     // time and the screen is taken after 2.
-    std::string script = dir.Write("shot.sh",
-                                   "unset SDL_VIDEODRIVER\n"
-                                   "\"$1\" --install-file \"$2\" --frames 150 &\n"
-                                   "sleep 2\n"
-                                   "import -depth 8 -window root \"$3\"\n"
-                                   "wait $!\n");
+    std::string script =
+        dir.Write("shot.sh",
+                  "unset SDL_VIDEODRIVER\n"
+                  // The display's own libraries (D-Bus, X, GL) keep globals.
+                  "export ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\"\n"
+                  "\"$1\" --install-file \"$2\" --frames 150 &\n"
+                  "sleep 2\n"
+                  "import -depth 8 -window root \"$3\"\n"
+                  "wait $!\n");
     auto r =
         e2e::Run({"/bin/sh", "-c",
                   "xvfb-run -a -s '-screen 0 1280x1024x24 -wr' /bin/sh \"$0\" \"$1\" \"$2\" \"$3\"",

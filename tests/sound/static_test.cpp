@@ -192,6 +192,15 @@ TEST(StaticBuffer, AfterADeviceLossOnlyStaticBuffersFromFilesComeBack) {
     ASSERT_EQ(fromFile.Play(0), CSoundBuffer::kPlayed);
     EXPECT_EQ(rig.Capture(10)[0], 9000);
     EXPECT_EQ(stream.Play(0), CSoundBuffer::kNoBuffer);
+    // Playing a stream whose memory went gives it up, refill timer and all.
+    CSoundBuffer playing;
+    ASSERT_EQ(
+        rig.Manager().CreateBuffer(&playing, wave.data(), static_cast<uint32_t>(wave.size()), 2),
+        0);
+    ASSERT_EQ(playing.Play(1), CSoundBuffer::kPlayed);
+    rig.Mixer()->LoseAllBuffers();
+    EXPECT_EQ(playing.Play(1), CSoundBuffer::kNoBuffer);
+    EXPECT_EQ(playing.Kind(), CSoundBuffer::kEmpty);
 }
 
 }  // namespace

@@ -124,6 +124,31 @@ TEST_F(Stream, ShortLoopingOggHasNoSilenceAtTheSeam) {
     }
 }
 
+TEST_F(Stream, CompressedStreamsKeepLooping) {
+    // An MP3 and an ADPCM wave of 0.4 s, looped for four seconds: every tenth of a second is
+    // heard (the MP3 encoder's own padding at the seam is shorter than that).
+    auto tone = fixtures::SinePcm(17640, 2, 44100, 500, 10000);
+    std::vector<std::vector<uint8_t>> sounds;
+    auto mp3 = fixtures::Mp3(tone, 2, 44100);
+    if (!mp3.empty()) sounds.push_back(mp3);
+    if (auto adpcm = fixtures::CompressedWave("adpcm_ima_wav", tone, 2, 44100))
+        sounds.push_back(*adpcm);
+    for (auto& bytes : sounds) {
+        CSoundBuffer b;
+        ASSERT_EQ(
+            rig.Manager().CreateBuffer(&b, bytes.data(), static_cast<uint32_t>(bytes.size()), 2),
+            0);
+        ASSERT_EQ(b.Play(1), CSoundBuffer::kPlayed);
+        for (int period = 0; period < 8; ++period) {
+            auto got = rig.Capture(kHalf);
+            for (uint32_t w = 0; w < 5; ++w)
+                ASSERT_GT(Rms(got, 0, w * 4410, (w + 1) * 4410), 2000) << period;
+            time.Advance(500);
+        }
+        EXPECT_TRUE(b.IsPlaying());
+    }
+}
+
 TEST_F(Stream, ARefillThatFindsNothingPlayedLeavesTheRingAlone) {
     const uint32_t length = 4 * 44100;
     auto pcm = fixtures::PatternPcm(length, 2);

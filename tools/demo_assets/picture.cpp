@@ -144,6 +144,8 @@ public:
         }
     }
 
+    // The first pass only adds up the work, so that a runaway recipe fails before any drawing.
+    void SetEstimating(bool estimating) { m_estimating = estimating; }
     Canvas Take() { return std::move(m_canvas); }
 
 private:
@@ -161,13 +163,16 @@ private:
         return s;
     }
 
-    void Charge(const Span& s, int line) {
-        if (s.x1 <= s.x0 || s.y1 <= s.y0) return;
+    // True when the pass only estimates.
+    bool Charge(const Span& s, int line) {
+        if (!m_estimating) return false;
+        if (s.x1 <= s.x0 || s.y1 <= s.y0) return true;
         m_steps += static_cast<int64_t>(s.x1 - s.x0) * (s.y1 - s.y0);
         if (m_steps > kMaxPixelSteps)
             throw RecipeError(m_asset.Where(line) + ": " + m_asset.name +
                               " asks for too much drawing (more than " +
                               std::to_string(kMaxPixelSteps / 1000000) + " million pixel steps)");
+        return true;
     }
 
     void Paint(const DrawOp& op, const Shape& shape) {
@@ -175,7 +180,7 @@ private:
         if (field.Empty()) return;
         const Bounds box = field.Box(m_canvas.width, m_canvas.height);
         const Span span = Clip(box, op.soft + 1);
-        Charge(span, op.line);
+        if (Charge(span, op.line)) return;
         const double bw = box.x1 - box.x0, bh = box.y1 - box.y0;
         for (int y = span.y0; y < span.y1; ++y) {
             const double py = y + 0.5;
@@ -184,7 +189,7 @@ private:
                 const double d = field.Distance(px, py);
                 double cover =
                     op.soft > 0 ? std::clamp(0.5 - d / op.soft, 0.0, 1.0) : (d <= 0 ? 1.0 : 0.0);
-                if (cover <= 0) continue;
+                if (!(cover > 0)) continue;  // also skips the NaN of a degenerate shape
                 Colour c = op.paint.from;
                 if (op.paint.kind == Paint::kGradient) {
                     const double t = op.paint.horizontal ? (bw > 0 ? (px - box.x0) / bw : 0)
@@ -226,6 +231,7 @@ private:
     }
 
     void Base(const DrawOp& op) {
+        if (m_estimating) return;
         const Canvas* base = m_lookup ? m_lookup(op.base) : nullptr;
         if (!base)
             throw RecipeError(m_asset.Where(op.line) + ": base " + op.base +
@@ -241,7 +247,7 @@ private:
 
     void Noise(const DrawOp& op, const Shape& shape) {
         const Span span = Clip({shape.x, shape.y, shape.x + shape.w, shape.y + shape.h}, 0);
-        Charge(span, op.line);
+        if (Charge(span, op.line)) return;
         uint32_t state = op.seed ? op.seed : 1;
         const float scale = static_cast<float>(op.amount / 255.0);
         for (int y = span.y0; y < span.y1; ++y)
@@ -259,9 +265,11 @@ private:
     const CanvasLookup& m_lookup;
     Canvas m_canvas;
     int64_t m_steps = 0;
+    bool m_estimating = false;
 };
 
 uint8_t Quantise(float v) {
+    if (!(v == v)) return 0;
     return static_cast<uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
 }
 
@@ -278,6 +286,9 @@ void Put32(std::vector<uint8_t>& out, size_t at, uint32_t v) {
 
 Canvas DrawPicture(const Asset& asset, const CanvasLookup& lookup) {
     Painter painter(asset, lookup);
+    painter.SetEstimating(true);
+    painter.Run(asset.draw, 0, 0);
+    painter.SetEstimating(false);
     painter.Run(asset.draw, 0, 0);
     return painter.Take();
 }

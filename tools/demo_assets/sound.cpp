@@ -13,7 +13,7 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 // Many long voices at a high rate stay far below this; a runaway repeat does not.
-constexpr int64_t kMaxSampleSteps = 2'000'000'000;
+constexpr int64_t kMaxSampleSteps = 500'000'000;
 
 std::string Seconds(double s) {
     std::string t = std::to_string(s);
@@ -61,6 +61,9 @@ public:
         }
     }
 
+    // The first pass checks every placement and adds up the work before any synthesis.
+    void SetEstimating(bool estimating) { m_estimating = estimating; }
+
     Pcm Finish() {
         for (float& s : m_pcm.samples) {
             s *= static_cast<float>(m_asset.gain);
@@ -85,9 +88,16 @@ private:
             throw RecipeError(where + "ends at " + Seconds(start + op.length) +
                               ", after the end of " + m_asset.name + " (" +
                               Seconds(m_asset.seconds) + "); shorten it or mark the sound loop");
-        m_steps += count * (op.kind == SoundOp::kVoice ? 40 : std::max<size_t>(1, op.freqs.size()));
-        if (m_steps > kMaxSampleSteps)
-            throw RecipeError(where + m_asset.name + " asks for too much synthesis");
+        if (m_estimating) {
+            const int64_t perSample =
+                op.kind == SoundOp::kVoice
+                    ? 64
+                    : static_cast<int64_t>(std::max<size_t>(1, op.freqs.size()));
+            m_steps += count * perSample;
+            if (m_steps > kMaxSampleSteps)
+                throw RecipeError(where + m_asset.name + " asks for too much synthesis");
+            return;
+        }
 
         std::vector<float> mono(static_cast<size_t>(count), 0.0f);
         switch (op.kind) {
@@ -218,6 +228,7 @@ private:
     const Asset& m_asset;
     int64_t m_frames = 0;
     int64_t m_steps = 0;
+    bool m_estimating = false;
     Pcm m_pcm;
 };
 
@@ -243,6 +254,9 @@ uint32_t NameSerial(const std::string& name) {
 
 Pcm SynthesiseSound(const Asset& asset) {
     Synth synth(asset);
+    synth.SetEstimating(true);
+    synth.Run(asset.sound, 0);
+    synth.SetEstimating(false);
     synth.Run(asset.sound, 0);
     return synth.Finish();
 }
