@@ -15,6 +15,7 @@
 #include "resources/menus.h"
 #include "script/entry_source.h"
 #include "script/script_data.h"
+#include "text/text_draw.h"
 
 CAdvSystemApp* AdvApp() {
     return static_cast<CAdvSystemApp*>(App());
@@ -29,7 +30,8 @@ CAdvSystemApp::CAdvSystemApp(CommandLine commandLine)
       m_seArc(std::make_unique<CArchive>()),
       m_voiceArc(std::make_unique<CArchive>()),
       m_voice2Arc(std::make_unique<CArchive>()),
-      m_scriptChannels(std::make_unique<CScriptSoundChannels>()) {
+      m_scriptChannels(std::make_unique<CScriptSoundChannels>()),
+      m_textDraw(std::make_unique<CTextDraw>()) {
     SetPixelFormat(m_commandLine.pixelFormat);
     TransitionContext transitions;
     transitions.tasks = &m_tasks;
@@ -135,7 +137,8 @@ bool CAdvSystemApp::StartUp() {
     }
     m_tasks.Sweep();
     m_tasks.AddTask(&m_draw, CDraw::kPriority);
-    // The glyph renderer is prepared here.
+    // Without its scratch bitmaps the renderer draws no text; the game still runs.
+    if (!m_textDraw->Init()) ErrorLog().Printf("the glyph renderer cannot be prepared");
     m_scriptData->LoadSystem();
     // A screen mode forced on the command line stays in step with the setting Alt+Enter reads.
     if (m_commandLine.fullScreen >= 0) m_scriptData->System().fullScreen = m_draw.IsFullScreen();

@@ -17,6 +17,7 @@
 
 class CScriptData;
 class CReadFlags;
+class CTextDraw;
 class CArchiveEntrySource;
 class CTransitions;
 struct SystemData;
@@ -80,6 +81,8 @@ public:
     CAppSoundChannels& AppSoundChannels() { return m_appChannels; }
     // One object per transition, bound to this task list, window and picture archive.
     CTransitions* Transitions() { return m_transitions.get(); }
+    // The one glyph renderer (shared state: set what a drawing needs before each call).
+    CTextDraw* TextDraw() { return m_textDraw.get(); }
 
     // The system sounds of the title and the menus: the click sounds "se001.ogg" (1) and
     // "se002.ogg" (2), the title and gallery music, and the volumes and mutes of the settings
@@ -128,6 +131,7 @@ private:
     std::unique_ptr<CScriptSoundChannels> m_scriptChannels;
     CAppSoundChannels m_appChannels;
     std::unique_ptr<CTransitions> m_transitions;
+    std::unique_ptr<CTextDraw> m_textDraw;
 };
 
 // The application pointer as the game's class.
