@@ -8,6 +8,7 @@
 #include "app/game_archives.h"
 #include "effects/transitions.h"
 #include "gfx/direct_draw_manager.h"
+#include "persist/read_flags.h"
 #include "persist/system_data.h"
 #include "platform/message_box.h"
 #include "platform/message_queue.h"
@@ -118,12 +119,20 @@ bool CAdvSystemApp::StartUp() {
     if (!OpenArchivesAndTables()) return false;
     m_movieSkip = ReadStartupSettings(m_install.installPath);
     m_transitionRunning = 0;
-    // The read-flag buffers are allocated here.
+    m_readFlags = std::make_unique<CReadFlags>();
+    m_scriptData->SetClickWaitHook([this](CScriptData& d) {
+        if (m_readFlags) m_readFlags->OnClickWait(d);
+    });
     LoadMenuBar();
     // One sound device serves every channel: a second, never opened, would leave them silent.
     m_appChannels.Bind(&m_sound, &m_tasks, Archives());
     LoadSystemSettings();
-    // The read flags are loaded here ("既読が初期化されていません" when that fails).
+    {
+        std::vector<std::string> scripts;
+        for (const CArchive::Entry& e : m_scriptArc->Entries()) scripts.push_back(e.name);
+        LoadReadFlagsAtStartUp(*m_readFlags, scripts, *m_scriptSource, m_install.installPath,
+                               m_window.Handle());
+    }
     m_tasks.Sweep();
     m_tasks.AddTask(&m_draw, CDraw::kPriority);
     // The glyph renderer is prepared here.
@@ -197,7 +206,10 @@ void CAdvSystemApp::Shutdown() {
     if (m_draw.IsFullScreen()) SetFullScreen(0);
     if (!m_scriptData->SaveSystem())
         ErrorLog().Write("CAdvSystemApp: the system data could not be saved");
-    // The read flags are saved here, the script data's run-time state released.
+    if (m_readFlags && m_readFlags->Loaded() && !m_readFlags->SaveReadFlags(m_install.installPath))
+        ErrorLog().Write("CAdvSystemApp: the read flags could not be saved");
+    // The script data's run-time state is released here.
+    m_readFlags.reset();
     m_instanceLock.Release();
     // The game runner returns to the title here.
     m_appChannels.StopAll();

@@ -16,6 +16,7 @@
 #include "sound/sound_channels.h"
 
 class CScriptData;
+class CReadFlags;
 class CArchiveEntrySource;
 class CTransitions;
 struct SystemData;
@@ -73,6 +74,8 @@ public:
     int32_t FullScreenSetting() const;
     const CommandLine& Options() const { return m_commandLine; }
     CScriptData* ScriptData() { return m_scriptData.get(); }
+    // The read flags; null before start-up made them and after shutdown freed them.
+    CReadFlags* ReadFlags() { return m_readFlags.get(); }
     CScriptSoundChannels* ScriptSoundChannels() { return m_scriptChannels.get(); }
     CAppSoundChannels& AppSoundChannels() { return m_appChannels; }
     // One object per transition, bound to this task list, window and picture archive.
@@ -119,6 +122,7 @@ private:
     std::unique_ptr<CMenu> m_menuBar;
     std::unique_ptr<CMenu> m_popupMenu;
     std::unique_ptr<CScriptData> m_scriptData;
+    std::unique_ptr<CReadFlags> m_readFlags;
     std::unique_ptr<CArchiveEntrySource> m_scriptSource;
     std::unique_ptr<CArchive> m_scriptArc, m_pictArc, m_bgmArc, m_seArc, m_voiceArc, m_voice2Arc;
     std::unique_ptr<CScriptSoundChannels> m_scriptChannels;
