@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 
+#include "app/adv_system_app.h"
 #include "transition_fixture.h"
 
 namespace {
@@ -329,6 +330,29 @@ TEST_F(LifecycleTest, RunningFlagFollowsAnyTransition) {
     EXPECT_EQ(m_running, 0);
     EXPECT_EQ(m_set->AnyRunning(), 0);
     EXPECT_EQ(m_set->All().size(), 15u);
+}
+
+}  // namespace
+
+namespace {
+
+// The application's own set: bound to its task list, its window's listeners and its flag.
+TEST_F(LifecycleTest, TheApplicationOwnsOneOfEachBoundToItsLoop) {
+    CAdvSystemApp app{CommandLine{}};
+    ASSERT_NE(app.Transitions(), nullptr);
+    CCrossTransition& cross = app.Transitions()->cross;
+    cross.Start(20, &m_dst, &m_a, &m_b, 1);
+    Wait(cross);
+    EXPECT_EQ(app.TransitionRunning(), 1);
+    EXPECT_TRUE(app.TaskManager()->HasTask(&cross));
+    EXPECT_TRUE(app.Window().Listeners().Contains(&cross));
+    app.Window().Listeners().Dispatch(nullptr, WM_LBUTTONUP, 0, 0, true);
+    m_clock.Set(m_startTime + 1);
+    app.TaskManager()->RunPhase(0);
+    EXPECT_EQ(app.TransitionRunning(), 0);
+    EXPECT_EQ(m_waiter.Done(), 1);
+    EXPECT_EQ(Read(m_dst), m_imgB);
+    EXPECT_FALSE(app.TaskManager()->HasTask(&cross));
 }
 
 }  // namespace
