@@ -61,6 +61,8 @@ public:
     // Reads "sys\kidoku.dat" under baseFolder (an engine path ending with a backslash) and
     // checks it against entries; builds, migrates and rewrites as needed.
     LoadResult LoadReadFlags(const std::vector<Entry>& entries, const std::string& baseFolder);
+    // The same without the disk: the table from the stored bytes (null: there is no file).
+    LoadResult Adopt(const std::vector<Entry>& entries, const std::vector<uint8_t>* stored);
     // Writes the table atomically ("sys\" created first). False, and the old file untouched,
     // when it cannot be written or when there is no table.
     bool SaveReadFlags(const std::string& baseFolder) const;
