@@ -51,8 +51,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         SlotInfo& info = *reinterpret_cast<SlotInfo*>(file.data());
         info.year = 2026;
         info.month = info.day = 1;
-        std::memcpy(file.data() + kSaveHeaderSize, body.data(),
-                    std::min(body.size(), kSaveBodySize));
+        if (!body.empty())
+            std::memcpy(file.data() + kSaveHeaderSize, body.data(),
+                        std::min(body.size(), kSaveBodySize));
         ScrambleSaveBody(file.data() + kSaveHeaderSize, kSaveBodySize);
         if (DecodeSaveFile(file, *header, *save, &error)) {
             // What was accepted is stored and read back unchanged.
