@@ -346,3 +346,20 @@ CReadFlags::LoadResult LoadReadFlagsAtStartUp(CReadFlags& flags,
         Box(owner, "既読が初期化されていません", "ERROR");
     return result;
 }
+
+std::unique_ptr<CReadFlags> StartReadFlags(CScriptData& data, WindowHandle owner) {
+    auto flags = std::make_unique<CReadFlags>();
+    flags->SetOwnerWindow(owner);
+    CReadFlags* store = flags.get();
+    data.SetClickWaitHook([store](CScriptData& d) { store->OnClickWait(d); });
+    return flags;
+}
+
+void StopReadFlags(std::unique_ptr<CReadFlags>& flags, CScriptData& data,
+                   const std::string& baseFolder) {
+    if (!flags) return;
+    if (flags->Loaded() && !flags->SaveReadFlags(baseFolder))
+        ErrorLog().Write("CReadFlags: the read flags could not be saved at shutdown");
+    data.SetClickWaitHook(nullptr);
+    flags.reset();
+}
