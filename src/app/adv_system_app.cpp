@@ -6,6 +6,7 @@
 #include "app/app_text.h"
 #include "app/error_log.h"
 #include "app/game_archives.h"
+#include "effects/transitions.h"
 #include "gfx/direct_draw_manager.h"
 #include "persist/read_flags.h"
 #include "persist/system_data.h"
@@ -30,6 +31,12 @@ CAdvSystemApp::CAdvSystemApp(CommandLine commandLine)
       m_voice2Arc(std::make_unique<CArchive>()),
       m_scriptChannels(std::make_unique<CScriptSoundChannels>()) {
     SetPixelFormat(m_commandLine.pixelFormat);
+    TransitionContext transitions;
+    transitions.tasks = &m_tasks;
+    transitions.listeners = &m_window.Listeners();
+    transitions.setRunning = [this](int32_t running) { m_transitionRunning = running; };
+    transitions.pictures = [this] { return PictureArchive(); };
+    m_transitions = std::make_unique<CTransitions>(transitions);
 }
 
 int32_t CAdvSystemApp::FullScreenSetting() const {

@@ -18,6 +18,7 @@
 class CScriptData;
 class CReadFlags;
 class CArchiveEntrySource;
+class CTransitions;
 struct SystemData;
 
 // Check marks, greyed items and the first file item's wording of the menu bar and the popup
@@ -77,6 +78,8 @@ public:
     CReadFlags* ReadFlags() { return m_readFlags.get(); }
     CScriptSoundChannels* ScriptSoundChannels() { return m_scriptChannels.get(); }
     CAppSoundChannels& AppSoundChannels() { return m_appChannels; }
+    // One object per transition, bound to this task list, window and picture archive.
+    CTransitions* Transitions() { return m_transitions.get(); }
 
     // The system sounds of the title and the menus: the click sounds "se001.ogg" (1) and
     // "se002.ogg" (2), the title and gallery music, and the volumes and mutes of the settings
@@ -124,6 +127,7 @@ private:
     std::unique_ptr<CArchive> m_scriptArc, m_pictArc, m_bgmArc, m_seArc, m_voiceArc, m_voice2Arc;
     std::unique_ptr<CScriptSoundChannels> m_scriptChannels;
     CAppSoundChannels m_appChannels;
+    std::unique_ptr<CTransitions> m_transitions;
 };
 
 // The application pointer as the game's class.
