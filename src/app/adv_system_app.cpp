@@ -121,10 +121,7 @@ bool CAdvSystemApp::StartUp() {
     if (!OpenArchivesAndTables()) return false;
     m_movieSkip = ReadStartupSettings(m_install.installPath);
     m_transitionRunning = 0;
-    m_readFlags = std::make_unique<CReadFlags>();
-    m_scriptData->SetClickWaitHook([this](CScriptData& d) {
-        if (m_readFlags) m_readFlags->OnClickWait(d);
-    });
+    m_readFlags = StartReadFlags(*m_scriptData, m_window.Handle());
     LoadMenuBar();
     // One sound device serves every channel: a second, never opened, would leave them silent.
     m_appChannels.Bind(&m_sound, &m_tasks, Archives());
@@ -209,10 +206,8 @@ void CAdvSystemApp::Shutdown() {
     if (m_draw.IsFullScreen()) SetFullScreen(0);
     if (!m_scriptData->SaveSystem())
         ErrorLog().Write("CAdvSystemApp: the system data could not be saved");
-    if (m_readFlags && m_readFlags->Loaded() && !m_readFlags->SaveReadFlags(m_install.installPath))
-        ErrorLog().Write("CAdvSystemApp: the read flags could not be saved");
     // The script data's run-time state is released here.
-    m_readFlags.reset();
+    StopReadFlags(m_readFlags, *m_scriptData, m_install.installPath);
     m_instanceLock.Release();
     // The game runner returns to the title here.
     m_appChannels.StopAll();
