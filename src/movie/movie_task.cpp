@@ -1,0 +1,87 @@
+// The shared part of the movie players.
+#include "movie/movie_task.h"
+
+#include "app/app_text.h"
+#include "app/error_log.h"
+#include "app/kvt_app.h"
+#include "platform/file_system.h"
+#include "platform/message_box.h"
+
+CMovieTask::CMovieTask() = default;
+
+CMovieTask::~CMovieTask() = default;
+
+bool CMovieTask::ResolveHost() {
+    if (!m_hostSet) {
+        CKVTApp* app = App();
+        if (!app) return false;
+        m_host.tasks = app->TaskManager();
+        m_host.window = &app->Window();
+        m_host.draw = app->Draw();
+        m_host.mixer = app->SoundManager()->Mixer();
+    }
+    return m_host.tasks && m_host.draw;
+}
+
+void CMovieTask::ShowInitError(const char* caption, const std::string& why) {
+    ErrorLog().Printf("%s: %s", ListenerName().c_str(), why.c_str());
+    ShowMessageBox(m_host.window ? m_host.window->Handle() : nullptr,
+                   Sjis("ムービー再生で初期化エラーが発生しました。"), caption, MB_ICONHAND);
+}
+
+int32_t CMovieTask::OpenMovie(const std::string& path, const char* missingCaption,
+                              const char* initCaption) {
+    const bool hostReady = ResolveHost();
+    const std::string native = NativePath(path);
+    if (!FileExists(native)) {
+        ErrorLog().Printf("%s: movie file not found: %s", ListenerName().c_str(), native.c_str());
+        ShowMessageBox(m_host.window ? m_host.window->Handle() : nullptr,
+                       Sjis("ムービーファイルが見当たりません。"), missingCaption, MB_ICONHAND);
+        return kFileMissing;
+    }
+    if (!hostReady) {
+        ShowInitError(initCaption, "no window to play in");
+        return kInitFailed;
+    }
+    if (m_decoder.Open(native) != MovieDecoder::kOk) {
+        ShowInitError(initCaption, m_decoder.Error());
+        return kInitFailed;
+    }
+    return kPlayed;
+}
+
+void CMovieTask::BeginPlaying(uint32_t ignoredMessage) {
+    if (m_host.window) {
+        m_host.window->Listeners().Register(this, 0);
+        m_host.window->SetIgnoredMessage(ignoredMessage);
+    }
+    m_host.tasks->AddTask(this, CTaskManager::kPriorityOrdinary);
+    m_host.draw->SetNoPresent(1);
+    m_decoder.SetMixer(m_host.mixer);
+    m_decoder.SeekToStart();
+    m_decoder.Start();
+    m_skipRequested = 0;
+    m_playing = true;
+}
+
+void CMovieTask::FinishPlaying() {
+    m_host.draw->SetNoPresent(0);
+    if (m_host.window) m_host.window->SetIgnoredMessage(0);
+    SetRemoved(1);
+    LogNotes();
+    m_decoder.Close();
+    m_playing = false;
+    Kill();
+    if (m_signal == 1 && m_endNotify) m_endNotify();
+}
+
+void CMovieTask::LogNotes() {
+    for (const std::string& note : m_decoder.TakeNotes())
+        ErrorLog().Printf("%s: %s", ListenerName().c_str(), note.c_str());
+}
+
+int32_t CMovieTask::WndProc(WindowHandle, uint32_t msg, uintptr_t wParam, intptr_t) {
+    if (m_busy == 1 || !m_playing || m_skippable != 1) return 0;
+    if (msg == WM_LBUTTONUP || (msg == WM_KEYUP && wParam == VK_RETURN)) m_skipRequested = 1;
+    return 0;
+}
