@@ -17,6 +17,8 @@
 
 class CScriptData;
 class CArchiveEntrySource;
+class CMoviePlayer;
+class CMciMoviePlayer;
 struct SystemData;
 
 // Check marks, greyed items and the first file item's wording of the menu bar and the popup
@@ -74,6 +76,11 @@ public:
     CScriptData* ScriptData() { return m_scriptData.get(); }
     CScriptSoundChannels* ScriptSoundChannels() { return m_scriptChannels.get(); }
     CAppSoundChannels& AppSoundChannels() { return m_appChannels; }
+    // The two movie players: the streaming one for surface displays, the media-control one for
+    // the bitmap display.
+    CMoviePlayer* MoviePlayer() { return m_moviePlayer.get(); }
+    CMciMoviePlayer* MciMoviePlayer() { return m_mciMoviePlayer.get(); }
+    void StopMovies();
 
     // The system sounds of the title and the menus: the click sounds "se001.ogg" (1) and
     // "se002.ogg" (2), the title and gallery music, and the volumes and mutes of the settings
@@ -120,6 +127,8 @@ private:
     std::unique_ptr<CArchive> m_scriptArc, m_pictArc, m_bgmArc, m_seArc, m_voiceArc, m_voice2Arc;
     std::unique_ptr<CScriptSoundChannels> m_scriptChannels;
     CAppSoundChannels m_appChannels;
+    std::unique_ptr<CMoviePlayer> m_moviePlayer;
+    std::unique_ptr<CMciMoviePlayer> m_mciMoviePlayer;
 };
 
 // The application pointer as the game's class.

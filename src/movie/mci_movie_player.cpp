@@ -17,6 +17,9 @@ CMciMoviePlayer::CMciMoviePlayer() {
 }
 
 CMciMoviePlayer::~CMciMoviePlayer() {
+    // The game's drawing must not stay switched off by a player that is gone; whoever waited
+    // is going too, so nobody is told.
+    m_signal = 0;
     Stop();
 }
 

@@ -16,7 +16,9 @@ CMoviePlayer::CMoviePlayer() {
 }
 
 CMoviePlayer::~CMoviePlayer() {
-    // The waiter and the game's drawing must not stay switched off by a player that is gone.
+    // The game's drawing must not stay switched off by a player that is gone; whoever waited
+    // is going too, so nobody is told.
+    m_signal = 0;
     Stop();
 }
 

@@ -620,7 +620,12 @@ bool MovieDecoder::ConvertFrame(const PixelView& target) {
         // Surfaces hold 0x00RRGGBB: the padding byte is zero.
         for (int32_t y = 0; y < target.height; ++y) {
             uint8_t* row = target.Row(y);
-            for (int32_t x = 0; x < target.width; ++x) row[x * 4 + 3] = 0;
+            for (int32_t x = 0; x < target.width; ++x) {
+                uint32_t v;
+                std::memcpy(&v, row + x * 4, 4);
+                v &= 0x00FFFFFFu;
+                std::memcpy(row + x * 4, &v, 4);
+            }
         }
     }
     return true;
