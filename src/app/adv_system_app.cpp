@@ -6,9 +6,11 @@
 #include "app/app_text.h"
 #include "app/error_log.h"
 #include "app/game_archives.h"
+#include "effects/transitions.h"
 #include "gfx/direct_draw_manager.h"
 #include "movie/mci_movie_player.h"
 #include "movie/movie_player.h"
+#include "persist/read_flags.h"
 #include "persist/system_data.h"
 #include "platform/message_box.h"
 #include "platform/message_queue.h"
@@ -33,6 +35,12 @@ CAdvSystemApp::CAdvSystemApp(CommandLine commandLine)
       m_moviePlayer(std::make_unique<CMoviePlayer>()),
       m_mciMoviePlayer(std::make_unique<CMciMoviePlayer>()) {
     SetPixelFormat(m_commandLine.pixelFormat);
+    TransitionContext transitions;
+    transitions.tasks = &m_tasks;
+    transitions.listeners = &m_window.Listeners();
+    transitions.setRunning = [this](int32_t running) { m_transitionRunning = running; };
+    transitions.pictures = [this] { return PictureArchive(); };
+    m_transitions = std::make_unique<CTransitions>(transitions);
 }
 
 int32_t CAdvSystemApp::FullScreenSetting() const {
@@ -115,12 +123,20 @@ bool CAdvSystemApp::StartUp() {
     if (!OpenArchivesAndTables()) return false;
     m_movieSkip = ReadStartupSettings(m_install.installPath);
     m_transitionRunning = 0;
-    // The read-flag buffers are allocated here.
+    m_readFlags = std::make_unique<CReadFlags>();
+    m_scriptData->SetClickWaitHook([this](CScriptData& d) {
+        if (m_readFlags) m_readFlags->OnClickWait(d);
+    });
     LoadMenuBar();
     // One sound device serves every channel: a second, never opened, would leave them silent.
     m_appChannels.Bind(&m_sound, &m_tasks, Archives());
     LoadSystemSettings();
-    // The read flags are loaded here ("既読が初期化されていません" when that fails).
+    {
+        std::vector<std::string> scripts;
+        for (const CArchive::Entry& e : m_scriptArc->Entries()) scripts.push_back(e.name);
+        LoadReadFlagsAtStartUp(*m_readFlags, scripts, *m_scriptSource, m_install.installPath,
+                               m_window.Handle());
+    }
     m_tasks.Sweep();
     m_tasks.AddTask(&m_draw, CDraw::kPriority);
     // The glyph renderer is prepared here.
@@ -194,7 +210,10 @@ void CAdvSystemApp::Shutdown() {
     if (m_draw.IsFullScreen()) SetFullScreen(0);
     if (!m_scriptData->SaveSystem())
         ErrorLog().Write("CAdvSystemApp: the system data could not be saved");
-    // The read flags are saved here, the script data's run-time state released.
+    if (m_readFlags && m_readFlags->Loaded() && !m_readFlags->SaveReadFlags(m_install.installPath))
+        ErrorLog().Write("CAdvSystemApp: the read flags could not be saved");
+    // The script data's run-time state is released here.
+    m_readFlags.reset();
     m_instanceLock.Release();
     // The game runner returns to the title here.
     m_appChannels.StopAll();

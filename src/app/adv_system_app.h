@@ -16,7 +16,9 @@
 #include "sound/sound_channels.h"
 
 class CScriptData;
+class CReadFlags;
 class CArchiveEntrySource;
+class CTransitions;
 class CMoviePlayer;
 class CMciMoviePlayer;
 struct SystemData;
@@ -74,8 +76,12 @@ public:
     int32_t FullScreenSetting() const;
     const CommandLine& Options() const { return m_commandLine; }
     CScriptData* ScriptData() { return m_scriptData.get(); }
+    // The read flags; null before start-up made them and after shutdown freed them.
+    CReadFlags* ReadFlags() { return m_readFlags.get(); }
     CScriptSoundChannels* ScriptSoundChannels() { return m_scriptChannels.get(); }
     CAppSoundChannels& AppSoundChannels() { return m_appChannels; }
+    // One object per transition, bound to this task list, window and picture archive.
+    CTransitions* Transitions() { return m_transitions.get(); }
     // The two movie players: the streaming one for surface displays, the media-control one for
     // the bitmap display.
     CMoviePlayer* MoviePlayer() { return m_moviePlayer.get(); }
@@ -123,10 +129,12 @@ private:
     std::unique_ptr<CMenu> m_menuBar;
     std::unique_ptr<CMenu> m_popupMenu;
     std::unique_ptr<CScriptData> m_scriptData;
+    std::unique_ptr<CReadFlags> m_readFlags;
     std::unique_ptr<CArchiveEntrySource> m_scriptSource;
     std::unique_ptr<CArchive> m_scriptArc, m_pictArc, m_bgmArc, m_seArc, m_voiceArc, m_voice2Arc;
     std::unique_ptr<CScriptSoundChannels> m_scriptChannels;
     CAppSoundChannels m_appChannels;
+    std::unique_ptr<CTransitions> m_transitions;
     std::unique_ptr<CMoviePlayer> m_moviePlayer;
     std::unique_ptr<CMciMoviePlayer> m_mciMoviePlayer;
 };
