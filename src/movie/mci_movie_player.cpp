@@ -25,12 +25,7 @@ CMciMoviePlayer::~CMciMoviePlayer() {
 
 int32_t CMciMoviePlayer::Play(const std::string& path) {
     if (m_playing) Stop();
-    if (ResolveHost() && m_host.tasks->HasTask(this)) {
-        ErrorLog().Printf("%s: a movie was started while the last one was still ending",
-                          ListenerName().c_str());
-        return kBusy;
-    }
-    int32_t r = OpenMovie(path, "ERROR.Mci", "ERROR.Mci.0x00");
+    int32_t r = OpenMovie(path, "ERROR.Mci.0x00");
     if (r != kPlayed) return r;
     m_deviceId = kDeviceId;
     CDirectDrawSurface& back = m_host.draw->BackBuffer();

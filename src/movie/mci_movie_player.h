@@ -39,6 +39,7 @@ public:
     FrameRect Destination() const { return m_destination; }
 
 private:
+    const char* MissingCaption() const override { return "ERROR.Mci"; }
     void Close();
 
     uint32_t m_deviceId = 0;

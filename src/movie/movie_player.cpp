@@ -24,13 +24,7 @@ CMoviePlayer::~CMoviePlayer() {
 
 int32_t CMoviePlayer::Play(const std::string& path) {
     if (m_playing) Stop();
-    if (ResolveHost() && m_host.tasks->HasTask(this)) {
-        // Stopped this very frame and not yet out of the list: a start now would be swept away.
-        ErrorLog().Printf("%s: a movie was started while the last one was still ending",
-                          ListenerName().c_str());
-        return kBusy;
-    }
-    int32_t r = OpenMovie(path, "ERROR", "ERROR.DxShow");
+    int32_t r = OpenMovie(path, "ERROR.DxShow");
     if (r != kPlayed) return r;
     m_movieWidth = m_decoder.Width();
     m_movieHeight = m_decoder.Height();

@@ -35,6 +35,7 @@ public:
     int32_t MovieHeight() const { return m_movieHeight; }
 
 private:
+    const char* MissingCaption() const override { return "ERROR"; }
     // Makes the movie surface in the screen's format; false when the device refuses.
     bool CreateMovieSurface();
     bool SurfaceStale() const;

@@ -29,14 +29,18 @@ void CMovieTask::ShowInitError(const char* caption, const std::string& why) {
                    Sjis("ムービー再生で初期化エラーが発生しました。"), caption, MB_ICONHAND);
 }
 
-int32_t CMovieTask::OpenMovie(const std::string& path, const char* missingCaption,
-                              const char* initCaption) {
+void CMovieTask::ShowFileMissing(const std::string& what) {
+    ResolveHost();
+    ErrorLog().Printf("%s: %s", ListenerName().c_str(), what.c_str());
+    ShowMessageBox(m_host.window ? m_host.window->Handle() : nullptr,
+                   Sjis("ムービーファイルが見当たりません。"), MissingCaption(), MB_ICONHAND);
+}
+
+int32_t CMovieTask::OpenMovie(const std::string& path, const char* initCaption) {
     const bool hostReady = ResolveHost();
     const std::string native = NativePath(path);
     if (!FileExists(native)) {
-        ErrorLog().Printf("%s: movie file not found: %s", ListenerName().c_str(), native.c_str());
-        ShowMessageBox(m_host.window ? m_host.window->Handle() : nullptr,
-                       Sjis("ムービーファイルが見当たりません。"), missingCaption, MB_ICONHAND);
+        ShowFileMissing("movie file not found: " + native);
         return kFileMissing;
     }
     if (!hostReady) {
@@ -53,9 +57,13 @@ int32_t CMovieTask::OpenMovie(const std::string& path, const char* missingCaptio
 void CMovieTask::BeginPlaying(uint32_t ignoredMessage) {
     if (m_host.window) {
         m_host.window->Listeners().Register(this, 0);
+        SetRemoved(0);
         m_host.window->SetIgnoredMessage(ignoredMessage);
     }
-    m_host.tasks->AddTask(this, CTaskManager::kPriorityOrdinary);
+    if (!m_host.tasks->HasTask(this)) m_host.tasks->AddTask(this, CTaskManager::kPriorityOrdinary);
+    // A movie stopped earlier in this frame is still linked, killed: the new one must not be
+    // swept away with it, or its waiter would wait for ever.
+    Revive();
     m_host.draw->SetNoPresent(1);
     m_decoder.SetMixer(m_host.mixer);
     m_decoder.SeekToStart();
@@ -72,7 +80,7 @@ void CMovieTask::FinishPlaying() {
     m_decoder.Close();
     m_playing = false;
     Kill();
-    if (m_signal == 1 && m_endNotify) m_endNotify();
+    if (m_signal == 1) m_link.Notify();
 }
 
 void CMovieTask::LogNotes() {
@@ -81,7 +89,7 @@ void CMovieTask::LogNotes() {
 }
 
 int32_t CMovieTask::WndProc(WindowHandle, uint32_t msg, uintptr_t wParam, intptr_t) {
-    if (m_busy == 1 || !m_playing || m_skippable != 1) return 0;
+    if (m_link.Busy() == 1 || !m_playing || m_skippable != 1) return 0;
     if (msg == WM_LBUTTONUP || (msg == WM_KEYUP && wParam == VK_RETURN)) m_skipRequested = 1;
     return 0;
 }

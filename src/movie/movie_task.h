@@ -4,9 +4,9 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <string>
 
+#include "effects/effect_link.h"
 #include "platform/movie_decoder.h"
 #include "task/task.h"
 
@@ -27,7 +27,7 @@ struct MovieHost {
 
 class CMovieTask : public CListenerTask {
 public:
-    enum PlayResult : int32_t { kPlayed = 0, kFileMissing = 1, kInitFailed = 2, kBusy = 3 };
+    enum PlayResult : int32_t { kPlayed = 0, kFileMissing = 1, kInitFailed = 2 };
 
     CMovieTask();
     ~CMovieTask() override;
@@ -44,12 +44,15 @@ public:
 
     void SetSkippable(int32_t flag) { m_skippable = flag; }
     int32_t Skippable() const { return m_skippable; }
-    // 1 (the default): the end notifies the waiter.
+    // 1 (the default): the end notifies the link.
     void SetSignal(int32_t flag) { m_signal = flag; }
-    // Told once at the end of every movie that started, while the signal flag is 1.
-    void SetEndNotify(std::function<void()> notify) { m_endNotify = std::move(notify); }
-    // The player's own busy flag: while it is 1, input is ignored.
-    void SetBusy(int32_t busy) { m_busy = busy; }
+    // The starter sets its own link as this link's target and is woken once when the movie
+    // ends; while this link's busy byte is 1, input is ignored.
+    CEffectLink& Link() { return m_link; }
+
+    // The missing-file message of this player (also for names refused before any file is
+    // looked for), with a line in the error log.
+    void ShowFileMissing(const std::string& what);
 
     bool Playing() const { return m_playing; }
     const std::string& Path() const { return m_path; }
@@ -61,9 +64,12 @@ public:
 protected:
     // The host, from the application when none was given; false when there is none.
     bool ResolveHost();
-    // Opens the movie; on failure shows the message with the caption and logs the reason.
-    int32_t OpenMovie(const std::string& path, const char* missingCaption, const char* initCaption);
-    // Into the task list and the window's listeners, the game's drawing off, the clock running.
+    // Opens the movie; on failure shows the message and logs the reason.
+    int32_t OpenMovie(const std::string& path, const char* initCaption);
+    // "ERROR" or "ERROR.Mci".
+    virtual const char* MissingCaption() const = 0;
+    // Into the task list (taking back a stop of this same frame) and the window's listeners,
+    // the game's drawing off, the clock running.
     void BeginPlaying(uint32_t ignoredMessage);
     // Back to the game's drawing, out of the listeners, the decoder closed, the waiter told and
     // the task ended.
@@ -79,7 +85,6 @@ protected:
     int32_t m_skippable = 0;
     int32_t m_skipRequested = 0;
     int32_t m_signal = 1;
-    int32_t m_busy = 0;
     bool m_playing = false;
-    std::function<void()> m_endNotify;
+    CEffectLink m_link;
 };

@@ -4,6 +4,7 @@
 // are missing or broken.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,11 +12,13 @@
 #include "app/app_text.h"
 #include "app/error_log.h"
 #include "app/kvt_window.h"
+#include "effects/effect_link.h"
 #include "gfx/direct_draw_manager.h"
 #include "gfx/draw.h"
 #include "gfx/surface_fixture.h"
 #include "movie/mci_movie_player.h"
 #include "movie/movie_player.h"
+#include "movie/movie_start.h"
 #include "platform/audio_mixer.h"
 #include "platform/clock.h"
 #include "platform/message_box.h"
@@ -96,7 +99,6 @@ protected:
         for (CMovieTask* p :
              {static_cast<CMovieTask*>(&m_stream), static_cast<CMovieTask*>(&m_mci)}) {
             p->SetHost(host);
-            p->SetEndNotify([this] { ++m_notified; });
         }
     }
     // The player the starters choose for the display.
@@ -110,10 +112,26 @@ protected:
         EXPECT_TRUE(fixtures::WriteMovie(path, spec, &why)) << why;
         return path;
     }
+    // Plays as a starter does: its own link as the player's target, waiting on it.
+    int32_t Play(CMovieTask& player, const std::string& path) {
+        player.Link().SetTarget(&m_waiter);
+        const int32_t r = player.Play(path);
+        if (r == CMovieTask::kPlayed) m_waiter.SetBusy(1);
+        return r;
+    }
+    // Counts the wake-ups of the waiting link.
+    void Poll() {
+        if (m_waiter.Done()) {
+            ++m_notified;
+            m_waiter.SetDone(0);
+            m_waiter.SetBusy(0);
+        }
+    }
     // One pass of the main loop.
     void Frame() {
         m_tasks.RunPhase(0);
         m_tasks.RunPhase(1);
+        Poll();
         m_clock.Advance(33);
     }
     // Frames until the waiter is told once more.
@@ -142,6 +160,7 @@ protected:
     CMoviePlayer m_stream;
     CMciMoviePlayer m_mci;
     std::vector<Box> m_boxes;
+    CEffectLink m_waiter;
     int m_notified = 0;
 };
 
@@ -153,7 +172,7 @@ TEST_F(MoviePlayerTest, AMoviePlaysToItsEndInEveryDisplayFormatAndLeavesItsLastP
         StartScreen(format);
         CMovieTask& player = Player();
         m_notified = 0;
-        ASSERT_EQ(player.Play(path), CMovieTask::kPlayed);
+        ASSERT_EQ(Play(player, path), CMovieTask::kPlayed);
         EXPECT_TRUE(m_tasks.HasTask(&player));
         EXPECT_TRUE(m_window.Listeners().Contains(&player));
         EXPECT_EQ(m_draw->NoPresent(), 1);
@@ -207,11 +226,21 @@ TEST_F(MoviePlayerTest, APlayerIsReArmedForTheNextMovie) {
     const std::string path = MakeMovie(spec);
     StartScreen(kPixelFormat565);
     for (int round = 1; round <= 2; ++round) {
-        ASSERT_EQ(m_stream.Play(path), CMovieTask::kPlayed) << "round " << round;
+        ASSERT_EQ(Play(m_stream, path), CMovieTask::kPlayed) << "round " << round;
         RunUntilNotified();
         EXPECT_EQ(m_notified, round);
         Frame();
     }
+    // Stopped and started again before the list swept the stopped one out: the new movie
+    // still plays to its end.
+    ASSERT_EQ(Play(m_stream, path), CMovieTask::kPlayed);
+    Frame();
+    m_stream.Stop();
+    Poll();
+    EXPECT_EQ(m_notified, 3);
+    ASSERT_EQ(Play(m_stream, path), CMovieTask::kPlayed);
+    EXPECT_LT(RunUntilNotified(), 20);
+    EXPECT_EQ(m_notified, 4);
 }
 
 TEST_F(MoviePlayerTest, SkipInputEndsASkippableMovieAtOnceWithThePictureThatWasShowing) {
@@ -240,8 +269,8 @@ TEST_F(MoviePlayerTest, SkipInputEndsASkippableMovieAtOnceWithThePictureThatWasS
             CMovieTask& player = Player();
             m_notified = 0;
             player.SetSkippable(c.skippable);
-            player.SetBusy(c.busy);
-            ASSERT_EQ(player.Play(path), CMovieTask::kPlayed);
+            player.Link().SetBusy(static_cast<uint8_t>(c.busy));
+            ASSERT_EQ(Play(player, path), CMovieTask::kPlayed);
             for (int i = 0; i < 5; ++i) Frame();  // about picture 4
             const int x = format == kPixelFormatDib ? kScreenW * 3 / 4 : 48;
             const int y = format == kPixelFormatDib ? kScreenH * 3 / 4 : 36;
@@ -254,9 +283,10 @@ TEST_F(MoviePlayerTest, SkipInputEndsASkippableMovieAtOnceWithThePictureThatWasS
                 EXPECT_NEAR(GreyIndex(BackPixel(x, y)), showing, 1);
             } else {
                 player.Stop();
+                Poll();
                 EXPECT_EQ(m_notified, 1) << "Stop tells the waiter too";
             }
-            player.SetBusy(0);
+            player.Link().SetBusy(0);
             player.SetSkippable(0);
             Frame();
         }
@@ -294,7 +324,8 @@ TEST_F(MoviePlayerTest, MissingAndBrokenMoviesShowTheirMessageAndNothingWaits) {
         StartScreen(c.format);
         m_boxes.clear();
         m_notified = 0;
-        EXPECT_EQ(Player().Play(c.path), c.result);
+        EXPECT_EQ(Play(Player(), c.path), c.result);
+        EXPECT_EQ(m_waiter.Busy(), 0) << "nobody waits for a movie that did not start";
         ASSERT_EQ(m_boxes.size(), 1u);
         EXPECT_EQ(m_boxes[0].caption, c.caption);
         EXPECT_EQ(m_boxes[0].text, c.text);
@@ -310,7 +341,7 @@ TEST_F(MoviePlayerTest, MissingAndBrokenMoviesShowTheirMessageAndNothingWaits) {
     for (int32_t format : {kPixelFormat565, kPixelFormatDib}) {
         StartScreen(format);
         m_notified = 0;
-        ASSERT_EQ(Player().Play(cut), CMovieTask::kPlayed);
+        ASSERT_EQ(Play(Player(), cut), CMovieTask::kPlayed);
         EXPECT_LT(RunUntilNotified(), 30);
         EXPECT_EQ(m_notified, 1);
         EXPECT_EQ(m_draw->NoPresent(), 0);
@@ -323,7 +354,7 @@ TEST_F(MoviePlayerTest, TheMovieFollowsAScreenThatWasRebuilt) {
     MovieSpec spec;
     spec.frames = 20;
     StartScreen(kPixelFormat8888);
-    ASSERT_EQ(m_stream.Play(MakeMovie(spec)), CMovieTask::kPlayed);
+    ASSERT_EQ(Play(m_stream, MakeMovie(spec)), CMovieTask::kPlayed);
     for (int i = 0; i < 3; ++i) Frame();
     // A display change rebuilds every surface blank; the screen shows the movie again at once.
     DirectDrawManager().Reload();
@@ -340,6 +371,46 @@ TEST_F(MoviePlayerTest, TheMovieFollowsAScreenThatWasRebuilt) {
     EXPECT_EQ(m_notified, 1);
     m_stream.FollowScreenMode();  // nothing playing: nothing happens
     EXPECT_EQ(m_notified, 1);
+}
+
+TEST_F(MoviePlayerTest, StartersPlayFromTheMovieFolderOnlyAndWaitSkippably) {
+    MovieSpec spec;
+    spec.frames = 30;
+    std::filesystem::create_directories(m_dir.File("Movie"));
+    MakeMovie(spec, "Movie/op.mpg");
+    const std::string install = m_dir.Path() + "/";
+    StartScreen(kPixelFormat8888);
+
+    EXPECT_EQ(StartMovie(1, install, "op.mpg", m_stream, m_waiter), kMovieSkipped);
+    EXPECT_FALSE(m_stream.Playing());
+    EXPECT_TRUE(m_boxes.empty());
+    EXPECT_EQ(m_waiter.Busy(), 0);
+
+    // Names from scripts that reach elsewhere are refused before any file is looked for.
+    m_dir.Write("secret.mpg", testsupport::ReadFile(m_dir.File("Movie/op.mpg")));
+    for (const char* name : {"..\\secret.mpg", "../secret.mpg", "/etc/hosts", "C:op.mpg", ""}) {
+        SCOPED_TRACE(name);
+        m_boxes.clear();
+        EXPECT_EQ(StartMovie(0, install, name, m_stream, m_waiter), kMovieFailed);
+        EXPECT_FALSE(m_stream.Playing());
+        EXPECT_EQ(m_waiter.Busy(), 0);
+        ASSERT_EQ(m_boxes.size(), 1u);
+        EXPECT_EQ(m_boxes[0].caption, "ERROR");
+        EXPECT_EQ(m_boxes[0].text, "ムービーファイルが見当たりません。");
+        EXPECT_NE(ErrorLog().LastMessage().find("refused"), std::string::npos);
+    }
+
+    // The data was written on a file system that ignores case.
+    m_boxes.clear();
+    ASSERT_EQ(StartMovie(0, install, "OP.MPG", m_stream, m_waiter), kMovieStarted);
+    EXPECT_TRUE(m_boxes.empty());
+    EXPECT_EQ(m_waiter.Busy(), 1);
+    EXPECT_EQ(m_stream.Skippable(), 1);
+    Frame();
+    Click(WM_LBUTTONUP);
+    Frame();
+    EXPECT_EQ(m_notified, 1);
+    EXPECT_FALSE(m_stream.Playing());
 }
 
 }  // namespace
