@@ -58,7 +58,7 @@ void CMciMoviePlayer::MovieProc() {
     if (!m_done) {
         PixelView view{m_frame.data(), m_destination.right, m_destination.bottom,
                        m_destination.right * 3, kPixelFormatDib};
-        if (m_decoder.Update()) m_decoder.ConvertFrame(view);
+        if (UpdateMovie()) m_decoder.ConvertFrame(view);
         Repaint();
         if (m_decoder.Ended() || m_skipRequested) m_done = 1;
         if (!m_done) return;

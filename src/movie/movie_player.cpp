@@ -75,7 +75,7 @@ void CMoviePlayer::MovieProc() {
             }
             m_decoder.ConvertFrame(m_movieSurface.GetPixelView());
         }
-        if (m_decoder.Update()) m_decoder.ConvertFrame(m_movieSurface.GetPixelView());
+        if (UpdateMovie()) m_decoder.ConvertFrame(m_movieSurface.GetPixelView());
     }
     ShowPicture();
     if (m_decoder.Ended() || m_skipRequested) Stop();

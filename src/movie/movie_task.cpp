@@ -67,7 +67,7 @@ void CMovieTask::BeginPlaying(uint32_t ignoredMessage) {
     m_host.draw->SetNoPresent(1);
     m_decoder.SetMixer(m_host.mixer);
     m_decoder.SeekToStart();
-    m_decoder.Start();
+    m_clockPending = true;
     m_skipRequested = 0;
     m_playing = true;
 }
@@ -81,6 +81,16 @@ void CMovieTask::FinishPlaying() {
     m_playing = false;
     Kill();
     if (m_signal == 1) m_link.Notify();
+}
+
+bool CMovieTask::UpdateMovie() {
+    if (m_clockPending) {
+        // Time 0 is the first frame the movie draws in, however late in a frame it was started,
+        // so its first picture is always shown.
+        m_decoder.Start();
+        m_clockPending = false;
+    }
+    return m_decoder.Update();
 }
 
 void CMovieTask::LogNotes() {

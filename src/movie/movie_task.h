@@ -74,6 +74,8 @@ protected:
     // Back to the game's drawing, out of the listeners, the decoder closed, the waiter told and
     // the task ended.
     void FinishPlaying();
+    // Starts the movie's clock on the first call; then the decoder's Update.
+    bool UpdateMovie();
     // The decoder's notes of damage go to the error log.
     void LogNotes();
     void ShowInitError(const char* caption, const std::string& why);
@@ -86,5 +88,6 @@ protected:
     int32_t m_skipRequested = 0;
     int32_t m_signal = 1;
     bool m_playing = false;
+    bool m_clockPending = false;
     CEffectLink m_link;
 };
