@@ -339,11 +339,14 @@ struct MovieDecoder::Impl {
         if (!ring) return;
         uint32_t status = 0;
         ring->GetStatus(&status);
-        if (status & kAudioStatusBufferLost) {
-            ring->Restore();
-            ring->Play(kAudioPlayLooping);
-        }
         uint64_t played = ring->PlayedFrames();
+        if (status & kAudioStatusBufferLost) {
+            // The ring comes back silent: writing resumes where playing resumes.
+            ring->Restore();
+            ring->SetCurrentPosition(static_cast<uint32_t>(played % kRingFrames) * 4);
+            ring->Play(kAudioPlayLooping);
+            if (audioWritten > played) audioWritten = played;
+        }
         if (audioWritten < played) {
             // The ring ran dry: what was due meanwhile is dropped to stay with the pictures.
             uint64_t late = played - audioWritten;
