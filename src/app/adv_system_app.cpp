@@ -8,6 +8,8 @@
 #include "app/game_archives.h"
 #include "effects/transitions.h"
 #include "gfx/direct_draw_manager.h"
+#include "movie/mci_movie_player.h"
+#include "movie/movie_player.h"
 #include "persist/read_flags.h"
 #include "persist/system_data.h"
 #include "platform/message_box.h"
@@ -31,7 +33,9 @@ CAdvSystemApp::CAdvSystemApp(CommandLine commandLine)
       m_voiceArc(std::make_unique<CArchive>()),
       m_voice2Arc(std::make_unique<CArchive>()),
       m_scriptChannels(std::make_unique<CScriptSoundChannels>()),
-      m_textDraw(std::make_unique<CTextDraw>()) {
+      m_textDraw(std::make_unique<CTextDraw>()),
+      m_moviePlayer(std::make_unique<CMoviePlayer>()),
+      m_mciMoviePlayer(std::make_unique<CMciMoviePlayer>()) {
     SetPixelFormat(m_commandLine.pixelFormat);
     TransitionContext transitions;
     transitions.tasks = &m_tasks;
@@ -217,8 +221,14 @@ void CAdvSystemApp::SetFullScreen(int32_t on) {
     on = on ? 1 : 0;
     if (m_draw.IsFullScreen() == on) return;
     m_draw.SwitchFullScreen(on);
-    // A running movie follows the new mode here.
+    if (m_moviePlayer->Playing() && m_draw.BackBuffer().GetPixelFormat() != kPixelFormatDib)
+        m_moviePlayer->FollowScreenMode();
     UpdateScreenMarks();
+}
+
+void CAdvSystemApp::StopMovies() {
+    m_moviePlayer->Stop();
+    m_mciMoviePlayer->Stop();
 }
 
 void CAdvSystemApp::UpdateScreenMarks() {
@@ -236,7 +246,7 @@ int32_t CAdvSystemApp::ConfirmExit() {
     int32_t answer = ShowMessageBox(m_window.Handle(), title + Sjis("を終了します、宜しいですか？"),
                                     title, MB_OKCANCEL | MB_ICONINFORMATION);
     if (answer != IDOK) return 0;
-    // A running movie is stopped here.
+    StopMovies();
     m_window.Destroy();
     PostQuitMessage(0);
     return 1;
