@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <random>
@@ -46,6 +47,15 @@ struct Plane {
 void FillAlpha(Plane& p) {
     for (int y = 0; y < kH; ++y)
         for (int x = 0; x < kW; ++x) p.bytes[size_t(y) * kW + x] = uint8_t(1 + (x + y) % 254);
+}
+
+// A picture's usual alpha: an opaque disc with a soft 16-pixel edge on a clear ground.
+void FillSpriteAlpha(Plane& p) {
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) {
+            const double r = std::hypot(x - kW / 2.0, y - kH / 2.0);
+            p.bytes[size_t(y) * kW + x] = uint8_t(std::clamp((266.0 - r) * 16.0, 0.0, 255.0));
+        }
 }
 
 void FillRandom(Picture& p, uint32_t seed, double keyShare = 0.0) {
@@ -159,7 +169,7 @@ struct Scene {
     }
 };
 
-enum class Op { kCopy, kKeyed, kAlpha, kCross, kMap, kFill, kTint, kRotate, kZoom };
+enum class Op { kCopy, kKeyed, kAlpha, kSprite, kCross, kMap, kFill, kTint, kRotate, kZoom };
 
 void Run(benchmark::State& state, int32_t format, Op op, BlendPath path, KernelLevel level) {
     SetKernelLevel(level);
@@ -182,6 +192,13 @@ void Run(benchmark::State& state, int32_t format, Op op, BlendPath path, KernelL
             };
             break;
         case Op::kAlpha:
+            work = [&] {
+                pixel_ops::Blt(dst, 0, 0, kW, kH, b, sc.alpha.View(), 0, 0, pixel_ops::kBltAlpha,
+                               path, nullptr);
+            };
+            break;
+        case Op::kSprite:
+            FillSpriteAlpha(sc.alpha);
             work = [&] {
                 pixel_ops::Blt(dst, 0, 0, kW, kH, b, sc.alpha.View(), 0, 0, pixel_ops::kBltAlpha,
                                path, nullptr);
@@ -216,7 +233,7 @@ void Run(benchmark::State& state, int32_t format, Op op, BlendPath path, KernelL
     }
     const double ours = BestSeconds(work);
     state.counters["vs_memcpy"] = ours / MemcpySeconds(sc.dst.PictureBytes());
-    if (op == Op::kAlpha || op == Op::kCross) {
+    if (op == Op::kAlpha || op == Op::kSprite || op == Op::kCross) {
         auto argb = ArgbSource(sc.alpha);
         const double pix = PeerSeconds(Peer::kPixmanOver, format, op == Op::kCross, argb, sc.dst);
         const double sdl = PeerSeconds(Peer::kSdlBlend, format, op == Op::kCross, argb, sc.dst);
@@ -242,15 +259,18 @@ BENCHMARK(BM_Memcpy)->Arg(2)->Arg(3)->Arg(4);
 
 int Register() {
     const std::pair<const char*, Op> ops[] = {
-        {"Copy", Op::kCopy},       {"KeyedCopy", Op::kKeyed}, {"AlphaBlend", Op::kAlpha},
-        {"CrossFade", Op::kCross}, {"MapBlend", Op::kMap},    {"Fill", Op::kFill},
-        {"Tint", Op::kTint},       {"Rotate", Op::kRotate},   {"ZoomAlpha", Op::kZoom}};
+        {"Copy", Op::kCopy},        {"KeyedCopy", Op::kKeyed},
+        {"AlphaBlend", Op::kAlpha}, {"AlphaBlendSprite", Op::kSprite},
+        {"CrossFade", Op::kCross},  {"MapBlend", Op::kMap},
+        {"Fill", Op::kFill},        {"Tint", Op::kTint},
+        {"Rotate", Op::kRotate},    {"ZoomAlpha", Op::kZoom}};
     const KernelLevel best = SetKernelLevel(KernelLevel::kAvx2);
     for (int32_t f : {kPixelFormat555, kPixelFormat565, kPixelFormat888, kPixelFormat8888})
         for (auto [name, op] : ops)
             for (BlendPath p : {BlendPath::kMmx, BlendPath::kPlain})
                 for (KernelLevel level : {best, KernelLevel::kSse2, KernelLevel::kReference}) {
-                    const bool twoPaths = op == Op::kAlpha || op == Op::kCross || op == Op::kMap;
+                    const bool twoPaths =
+                        op == Op::kAlpha || op == Op::kSprite || op == Op::kCross || op == Op::kMap;
                     if (!twoPaths && p == BlendPath::kPlain) continue;
                     // The slower kernel levels only for the blends, on the default path.
                     if (level != best && (!twoPaths || p != BlendPath::kMmx)) continue;

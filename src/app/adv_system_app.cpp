@@ -6,7 +6,11 @@
 #include "app/app_text.h"
 #include "app/error_log.h"
 #include "app/game_archives.h"
+#include "effects/transitions.h"
 #include "gfx/direct_draw_manager.h"
+#include "movie/mci_movie_player.h"
+#include "movie/movie_player.h"
+#include "persist/read_flags.h"
 #include "persist/system_data.h"
 #include "platform/message_box.h"
 #include "platform/message_queue.h"
@@ -29,8 +33,16 @@ CAdvSystemApp::CAdvSystemApp(CommandLine commandLine)
       m_voiceArc(std::make_unique<CArchive>()),
       m_voice2Arc(std::make_unique<CArchive>()),
       m_scriptChannels(std::make_unique<CScriptSoundChannels>()),
-      m_textDraw(std::make_unique<CTextDraw>()) {
+      m_textDraw(std::make_unique<CTextDraw>()),
+      m_moviePlayer(std::make_unique<CMoviePlayer>()),
+      m_mciMoviePlayer(std::make_unique<CMciMoviePlayer>()) {
     SetPixelFormat(m_commandLine.pixelFormat);
+    TransitionContext transitions;
+    transitions.tasks = &m_tasks;
+    transitions.listeners = &m_window.Listeners();
+    transitions.setRunning = [this](int32_t running) { m_transitionRunning = running; };
+    transitions.pictures = [this] { return PictureArchive(); };
+    m_transitions = std::make_unique<CTransitions>(transitions);
 }
 
 int32_t CAdvSystemApp::FullScreenSetting() const {
@@ -113,12 +125,17 @@ bool CAdvSystemApp::StartUp() {
     if (!OpenArchivesAndTables()) return false;
     m_movieSkip = ReadStartupSettings(m_install.installPath);
     m_transitionRunning = 0;
-    // The read-flag buffers are allocated here.
+    m_readFlags = StartReadFlags(*m_scriptData, m_window.Handle());
     LoadMenuBar();
     // One sound device serves every channel: a second, never opened, would leave them silent.
     m_appChannels.Bind(&m_sound, &m_tasks, Archives());
     LoadSystemSettings();
-    // The read flags are loaded here ("既読が初期化されていません" when that fails).
+    {
+        std::vector<std::string> scripts;
+        for (const CArchive::Entry& e : m_scriptArc->Entries()) scripts.push_back(e.name);
+        LoadReadFlagsAtStartUp(*m_readFlags, scripts, *m_scriptSource, m_install.installPath,
+                               m_window.Handle());
+    }
     m_tasks.Sweep();
     m_tasks.AddTask(&m_draw, CDraw::kPriority);
     // Without its scratch bitmaps the renderer draws no text; the game still runs.
@@ -193,7 +210,8 @@ void CAdvSystemApp::Shutdown() {
     if (m_draw.IsFullScreen()) SetFullScreen(0);
     if (!m_scriptData->SaveSystem())
         ErrorLog().Write("CAdvSystemApp: the system data could not be saved");
-    // The read flags are saved here, the script data's run-time state released.
+    // The script data's run-time state is released here.
+    StopReadFlags(m_readFlags, *m_scriptData, m_install.installPath);
     m_instanceLock.Release();
     // The game runner returns to the title here.
     m_appChannels.StopAll();
@@ -203,8 +221,14 @@ void CAdvSystemApp::SetFullScreen(int32_t on) {
     on = on ? 1 : 0;
     if (m_draw.IsFullScreen() == on) return;
     m_draw.SwitchFullScreen(on);
-    // A running movie follows the new mode here.
+    if (m_moviePlayer->Playing() && m_draw.BackBuffer().GetPixelFormat() != kPixelFormatDib)
+        m_moviePlayer->FollowScreenMode();
     UpdateScreenMarks();
+}
+
+void CAdvSystemApp::StopMovies() {
+    m_moviePlayer->Stop();
+    m_mciMoviePlayer->Stop();
 }
 
 void CAdvSystemApp::UpdateScreenMarks() {
@@ -222,7 +246,7 @@ int32_t CAdvSystemApp::ConfirmExit() {
     int32_t answer = ShowMessageBox(m_window.Handle(), title + Sjis("を終了します、宜しいですか？"),
                                     title, MB_OKCANCEL | MB_ICONINFORMATION);
     if (answer != IDOK) return 0;
-    // A running movie is stopped here.
+    StopMovies();
     m_window.Destroy();
     PostQuitMessage(0);
     return 1;

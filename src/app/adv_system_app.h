@@ -16,8 +16,12 @@
 #include "sound/sound_channels.h"
 
 class CScriptData;
+class CReadFlags;
 class CTextDraw;
 class CArchiveEntrySource;
+class CTransitions;
+class CMoviePlayer;
+class CMciMoviePlayer;
 struct SystemData;
 
 // Check marks, greyed items and the first file item's wording of the menu bar and the popup
@@ -73,10 +77,19 @@ public:
     int32_t FullScreenSetting() const;
     const CommandLine& Options() const { return m_commandLine; }
     CScriptData* ScriptData() { return m_scriptData.get(); }
+    // The read flags; null before start-up made them and after shutdown freed them.
+    CReadFlags* ReadFlags() { return m_readFlags.get(); }
     CScriptSoundChannels* ScriptSoundChannels() { return m_scriptChannels.get(); }
     CAppSoundChannels& AppSoundChannels() { return m_appChannels; }
+    // One object per transition, bound to this task list, window and picture archive.
+    CTransitions* Transitions() { return m_transitions.get(); }
     // The one glyph renderer (shared state: set what a drawing needs before each call).
     CTextDraw* TextDraw() { return m_textDraw.get(); }
+    // The two movie players: the streaming one for surface displays, the media-control one for
+    // the bitmap display.
+    CMoviePlayer* MoviePlayer() { return m_moviePlayer.get(); }
+    CMciMoviePlayer* MciMoviePlayer() { return m_mciMoviePlayer.get(); }
+    void StopMovies();
 
     // The system sounds of the title and the menus: the click sounds "se001.ogg" (1) and
     // "se002.ogg" (2), the title and gallery music, and the volumes and mutes of the settings
@@ -119,11 +132,15 @@ private:
     std::unique_ptr<CMenu> m_menuBar;
     std::unique_ptr<CMenu> m_popupMenu;
     std::unique_ptr<CScriptData> m_scriptData;
+    std::unique_ptr<CReadFlags> m_readFlags;
     std::unique_ptr<CArchiveEntrySource> m_scriptSource;
     std::unique_ptr<CArchive> m_scriptArc, m_pictArc, m_bgmArc, m_seArc, m_voiceArc, m_voice2Arc;
     std::unique_ptr<CScriptSoundChannels> m_scriptChannels;
     CAppSoundChannels m_appChannels;
+    std::unique_ptr<CTransitions> m_transitions;
     std::unique_ptr<CTextDraw> m_textDraw;
+    std::unique_ptr<CMoviePlayer> m_moviePlayer;
+    std::unique_ptr<CMciMoviePlayer> m_mciMoviePlayer;
 };
 
 // The application pointer as the game's class.

@@ -119,16 +119,6 @@ inline Lanes16 Div255Lanes(Lanes16 x) {
     return (x + 1 + (x >> 8)) >> 8;
 }
 
-// Bilerp8 of the product table on each lane: horizontally with fx, then vertically with fy.
-inline Lanes16 BilerpLanes(uint32_t fx, uint32_t fy, Lanes16 s00, Lanes16 s01, Lanes16 s10,
-                           Lanes16 s11) {
-    const uint16_t gx = static_cast<uint16_t>(255 - fx), gy = static_cast<uint16_t>(255 - fy);
-    const uint16_t hx = static_cast<uint16_t>(fx), hy = static_cast<uint16_t>(fy);
-    const Lanes16 top = Div255Lanes(s00 * gx) + Div255Lanes(s01 * hx);
-    const Lanes16 bottom = Div255Lanes(s10 * gx) + Div255Lanes(s11 * hx);
-    return Div255Lanes(top * gy) + Div255Lanes(bottom * hy);
-}
-
 struct Column {
     int32_t iu, iu1;
     uint32_t fx;
@@ -141,6 +131,62 @@ void ZoomRows(const PixelView& dst, const PlaneView& dstAlpha, const PixelView& 
               uint64_t stepY, int32_t sh) {
     auto lerp = [](int32_t p, int32_t q, int32_t f) { return ((q - p) * f + 255 * (p + 1)) >> 8; };
     const Layout16& l = LayoutOf(dst.format);
+    // Blue, green, red and the alpha byte side by side, built as one 32-bit value and widened so
+    // that no lane is written alone.
+    auto texel = [](const uint8_t* p, uint32_t a) {
+        const uint32_t v = p[0] | (p[1] << 8) | (p[2] << 16) | (a << 24);
+        typedef uint8_t Bytes16 __attribute__((vector_size(16)));
+        typedef uint32_t Words4 __attribute__((vector_size(16)));
+        const Bytes16 b = reinterpret_cast<Bytes16>(Words4{v, 0, 0, 0});
+        return Lanes16{b[0], b[1], b[2], b[3]};
+    };
+    // The horizontal half of the filter depends on the source row alone: the two rows last
+    // filtered are kept, so that destination rows reading the same source rows share them.
+    std::vector<Lanes16> filtered[2];
+    int32_t filteredRow[2] = {-1, -1};
+    auto horizontal = [&](int32_t r, int32_t keep) -> const Lanes16* {
+        for (int s = 0; s < 2; ++s)
+            if (filteredRow[s] == r) return filtered[s].data();
+        const int s = filteredRow[0] == keep ? 1 : 0;
+        filtered[s].resize(columns.size());
+        const uint8_t* pixels = src.Row(r);
+        const uint8_t* alphas = srcAlpha.Row(r);
+        for (size_t col = 0; col < columns.size(); ++col) {
+            const Column& k = columns[col];
+            const uint16_t gx = static_cast<uint16_t>(255 - k.fx), hx = static_cast<uint16_t>(k.fx);
+            filtered[s][col] = Div255Lanes(texel(pixels + k.iu * kBpp, alphas[k.iu]) * gx) +
+                               Div255Lanes(texel(pixels + k.iu1 * kBpp, alphas[k.iu1]) * hx);
+        }
+        filteredRow[s] = r;
+        return filtered[s].data();
+    };
+    // The same for 16-bit pixels: the three fields in place and the alpha byte, each
+    // interpolated with fx.
+    struct Fields {
+        int32_t f[3], a;
+    };
+    std::vector<Fields> filtered16[2];
+    int32_t filteredRow16[2] = {-1, -1};
+    auto horizontal16 = [&](int32_t r, int32_t keep) -> const Fields* {
+        for (int s = 0; s < 2; ++s)
+            if (filteredRow16[s] == r) return filtered16[s].data();
+        const int s = filteredRow16[0] == keep ? 1 : 0;
+        filtered16[s].resize(columns.size());
+        const uint8_t* pixels = src.Row(r);
+        const uint8_t* alphas = srcAlpha.Row(r);
+        const int32_t masks[3] = {int32_t(l.red.Mask()), int32_t(l.green.Mask()),
+                                  int32_t(l.blue.Mask())};
+        for (size_t col = 0; col < columns.size(); ++col) {
+            const Column& k = columns[col];
+            const int32_t fx = int32_t(k.fx);
+            const int32_t p0 = Load16(pixels + 2 * k.iu), p1 = Load16(pixels + 2 * k.iu1);
+            Fields& out = filtered16[s][col];
+            for (int i = 0; i < 3; ++i) out.f[i] = lerp(p0 & masks[i], p1 & masks[i], fx);
+            out.a = lerp(alphas[k.iu], alphas[k.iu1], fx);
+        }
+        filteredRow16[s] = r;
+        return filtered16[s].data();
+    };
     for (int32_t row = 0; row < c.h; ++row) {
         const uint64_t v = uint64_t(c.srcY + row) * stepY;
         const int32_t iv =
@@ -148,34 +194,30 @@ void ZoomRows(const PixelView& dst, const PlaneView& dstAlpha, const PixelView& 
         const int32_t iv1 = std::min(iv + 1, sh - 1);
         const uint32_t fy = (v >> 8) & 255;
         const int32_t dy = c.dstY + row;
-        const uint8_t* top = src.Row(iv);
-        const uint8_t* bottom = src.Row(iv1);
         const uint8_t* aTop = srcAlpha.Row(iv);
         const uint8_t* aBottom = srcAlpha.Row(iv1);
         uint8_t* out = At(dst, c.dstX, dy, kBpp);
         uint8_t* outAlpha = !dstAlpha.Empty() && dy < dstAlpha.height ? dstAlpha.Row(dy) : nullptr;
+        const Lanes16* h0 = nullptr;
+        const Lanes16* h1 = nullptr;
+        const Fields* t0 = nullptr;
+        const Fields* t1 = nullptr;
+        if constexpr (kBpp != 2) {
+            h0 = horizontal(iv, iv1);
+            h1 = horizontal(iv1, iv);
+        } else {
+            t0 = horizontal16(iv, iv1);
+            t1 = horizontal16(iv1, iv);
+        }
+        const uint16_t gy = static_cast<uint16_t>(255 - fy), hy = static_cast<uint16_t>(fy);
         for (int32_t col = 0; col < c.w; ++col, out += kBpp) {
             const Column& k = columns[col];
             const uint32_t a00 = aTop[k.iu], a01 = aTop[k.iu1];
             const uint32_t a10 = aBottom[k.iu], a11 = aBottom[k.iu1];
-            const uint8_t* s00 = top + k.iu * kBpp;
-            const uint8_t* s01 = top + k.iu1 * kBpp;
-            const uint8_t* s10 = bottom + k.iu * kBpp;
-            const uint8_t* s11 = bottom + k.iu1 * kBpp;
             uint32_t alpha;
             if constexpr (kBpp != 2) {
                 if (a00 == 0) continue;
-                // Blue, green, red and the alpha byte side by side: one bilinear filter.
-                // Built as one 32-bit value and widened, so that no lane is written alone.
-                auto texel = [](const uint8_t* p, uint32_t a) {
-                    const uint32_t v = p[0] | (p[1] << 8) | (p[2] << 16) | (a << 24);
-                    typedef uint8_t Bytes16 __attribute__((vector_size(16)));
-                    typedef uint32_t Words4 __attribute__((vector_size(16)));
-                    const Bytes16 b = reinterpret_cast<Bytes16>(Words4{v, 0, 0, 0});
-                    return Lanes16{b[0], b[1], b[2], b[3]};
-                };
-                const Lanes16 f = BilerpLanes(k.fx, fy, texel(s00, a00), texel(s01, a01),
-                                              texel(s10, a10), texel(s11, a11));
+                const Lanes16 f = Div255Lanes(h0[col] * gy) + Div255Lanes(h1[col] * hy);
                 alpha = f[3];
                 const Lanes16 d = {out[0], out[1], out[2], 0};
                 const uint16_t a16 = static_cast<uint16_t>(alpha);
@@ -185,20 +227,17 @@ void ZoomRows(const PixelView& dst, const PlaneView& dstAlpha, const PixelView& 
                 out[2] = static_cast<uint8_t>(mixed[2]);
             } else {
                 if (a00 + a01 + a10 + a11 == 0) continue;
-                const int32_t fx = int32_t(k.fx), fyi = int32_t(fy);
-                const int32_t a = lerp(lerp(int32_t(a00), int32_t(a01), fx),
-                                       lerp(int32_t(a10), int32_t(a11), fx), fyi);
+                const int32_t fyi = int32_t(fy);
+                const int32_t a = lerp(t0[col].a, t1[col].a, fyi);
                 alpha = static_cast<uint32_t>(a);
-                const int32_t p00 = Load16(s00), p01 = Load16(s01), p10 = Load16(s10),
-                              p11 = Load16(s11), pd = Load16(out);
-                int32_t result = 0;
+                const int32_t pd = Load16(out);
                 // Fields stay in place (masked, not shifted down).
-                for (const Field16& f : {l.red, l.green, l.blue}) {
-                    const int32_t mk = int32_t(f.Mask());
-                    const int32_t t = lerp(p00 & mk, p01 & mk, fx);
-                    const int32_t u = lerp(p10 & mk, p11 & mk, fx);
-                    result |= lerp(pd & mk, lerp(t, u, fyi), a) & mk;
-                }
+                const int32_t masks[3] = {int32_t(l.red.Mask()), int32_t(l.green.Mask()),
+                                          int32_t(l.blue.Mask())};
+                int32_t result = 0;
+                for (int i = 0; i < 3; ++i)
+                    result |=
+                        lerp(pd & masks[i], lerp(t0[col].f[i], t1[col].f[i], fyi), a) & masks[i];
                 Store16(out, static_cast<uint16_t>(result));
             }
             const int32_t ax = c.dstX + col;

@@ -1,6 +1,6 @@
 // The operations that move pixels: rotation with zoom (whole picture, planes and keyed sprites),
-// the bilinear zoomed alpha blit, the stretched additive blit, lightening lines and the stretch
-// copy, as free functions over pixel views. Angles are indices into the sine tables (any value,
+// the bilinear zoomed alpha blit, the stretched additive blit and lightening lines, as free
+// functions over pixel views. Angles are indices into the sine tables (any value,
 // taken modulo 1024); zooms are in 1/1024 units. Source positions run in 16.16 fixed point held
 // in 64 bits, every sample is checked against its source, and a zoom of 0 or less draws nothing.
 #pragma once

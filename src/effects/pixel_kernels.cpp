@@ -16,14 +16,18 @@ KernelLevel BestLevel() {
     return KernelLevel::kReference;
 }
 
-KernelLevel InitialLevel() {
-    const char* plain = std::getenv("TESSAROY_PLAIN_KERNELS");
-    if (plain && std::strcmp(plain, "1") == 0) return KernelLevel::kReference;
+}  // namespace
+
+KernelLevel LevelForSetting(const char* plainKernels) {
+    if (plainKernels && std::strcmp(plainKernels, "1") == 0) return KernelLevel::kReference;
     return BestLevel();
 }
 
+namespace {
+
 std::atomic<int32_t>& Level() {
-    static std::atomic<int32_t> level{static_cast<int32_t>(InitialLevel())};
+    static std::atomic<int32_t> level{
+        static_cast<int32_t>(LevelForSetting(std::getenv("TESSAROY_PLAIN_KERNELS")))};
     return level;
 }
 

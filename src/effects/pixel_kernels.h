@@ -46,6 +46,8 @@ enum class KernelLevel : int32_t { kReference = 0, kSse2 = 1, kAvx2 = 2 };
 const PixelKernels& ActiveKernels();
 KernelLevel ActiveKernelLevel();
 void ForcePlainKernels(bool on);
+// The level the environment setting asks for: the reference kernels for "1", else the best.
+KernelLevel LevelForSetting(const char* plainKernels);
 
 // Chooses a level (clamped to what the processor supports); answers the level now in use.
 KernelLevel SetKernelLevel(KernelLevel level);

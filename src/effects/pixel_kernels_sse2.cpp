@@ -1,4 +1,83 @@
 // The row kernels built for SSE2, the baseline of every 64-bit x86 processor.
 #define TS_VECTOR_BYTES 16
-#define TS_KERNEL_TABLE kSse2Kernels
+#define TS_KERNEL_TABLE kSse2Generic
 #include "effects/pixel_kernels_simd.inc"
+
+#include <emmintrin.h>
+
+namespace {
+
+// The vector operations of the byte blends in SSE2.
+struct Isa {
+    using V = __m128i;
+    static constexpr int32_t kBytes = 16;
+    static V Load(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const V*>(p)); }
+    static void Store(uint8_t* p, V v) { _mm_storeu_si128(reinterpret_cast<V*>(p), v); }
+    static V Zero() { return _mm_setzero_si128(); }
+    static V Set16(int v) { return _mm_set1_epi16(static_cast<short>(v)); }
+    static V Set8(int v) { return _mm_set1_epi8(static_cast<char>(v)); }
+    static V Lo8(V a, V b) { return _mm_unpacklo_epi8(a, b); }
+    static V Hi8(V a, V b) { return _mm_unpackhi_epi8(a, b); }
+    static V Mullo(V a, V b) { return _mm_mullo_epi16(a, b); }
+    static V Mulhi(V a, V b) { return _mm_mulhi_epu16(a, b); }
+    template <int N>
+    static V Srl(V a) {
+        return _mm_srli_epi16(a, N);
+    }
+    static V Add(V a, V b) { return _mm_add_epi16(a, b); }
+    static V Sub(V a, V b) { return _mm_sub_epi16(a, b); }
+    static V Pack(V a, V b) { return _mm_packus_epi16(a, b); }
+    // mask ? b : a, per byte.
+    static V Select(V mask, V a, V b) {
+        return _mm_or_si128(_mm_andnot_si128(mask, a), _mm_and_si128(mask, b));
+    }
+    static V Eq64(V a, V b) {
+        const V eq = _mm_cmpeq_epi32(a, b);
+        return _mm_and_si128(eq, _mm_shuffle_epi32(eq, _MM_SHUFFLE(2, 3, 0, 1)));
+    }
+    static bool AllZero(V v) { return _mm_movemask_epi8(_mm_cmpeq_epi8(v, Zero())) == 0xFFFF; }
+    static bool AllOnes(V v) { return _mm_movemask_epi8(_mm_cmpeq_epi8(v, Set8(-1))) == 0xFFFF; }
+    // Four pixels' weights, each repeated over its four bytes.
+    static V Weights4(const uint8_t* a) {
+        int32_t four;
+        std::memcpy(&four, a, 4);
+        const V x = _mm_cvtsi32_si128(four);
+        const V pairs = _mm_unpacklo_epi8(x, x);
+        return _mm_unpacklo_epi16(pairs, pairs);
+    }
+    // Vector J of 16 pixels of 24 bits: byte b of the step belongs to pixel b / 3. SSE2 has no
+    // byte shuffle, so each half is summed from the weights times a 0x01 in every byte that
+    // pixel covers (no carries: the weights are bytes).
+    template <int J>
+    static V Weights3(const uint8_t* a) {
+        return _mm_set_epi64x(static_cast<int64_t>(Half<2 * J + 1>(a)),
+                              static_cast<int64_t>(Half<2 * J>(a)));
+    }
+    template <int H>
+    static uint64_t Half(const uint8_t* a) {
+        constexpr int kFirst = 8 * H / 3;  // a half touches at most four pixels
+        return Term<H, kFirst>(a) + Term<H, kFirst + 1>(a) + Term<H, kFirst + 2>(a) +
+               Term<H, kFirst + 3>(a);
+    }
+    template <int H, int P>
+    static uint64_t Term(const uint8_t* a) {
+        constexpr uint64_t kMask = Covered(H, P);
+        if constexpr (kMask == 0) {
+            return 0;
+        } else {
+            return a[P] * kMask;
+        }
+    }
+    static constexpr uint64_t Covered(int h, int p) {
+        uint64_t m = 0;
+        for (int b = 0; b < 8; ++b)
+            if ((8 * h + b) / 3 == p) m |= uint64_t{1} << (8 * b);
+        return m;
+    }
+};
+
+}  // namespace
+
+#include "effects/pixel_kernels_bytes.inc"
+
+const PixelKernels kSse2Kernels = bytes::WithByteBlends(kSse2Generic);

@@ -1,7 +1,7 @@
 // The colour arithmetic of the surfaces as free functions over pixel views: copies (opaque,
 // colour-keyed, alpha), cross-fade, weight-map blend, fill, tint, negation, brightening, the
-// keyed screen composite, grey noise and the copy from a 24-bit bitmap. The surface methods lock,
-// call these and mark what they report in `dirty`. Every rectangle is clipped, rates are clamped
+// keyed screen composite and grey noise. The surface operations (surface_ops.h) lock, call
+// these and mark what they report in `dirty`. Every rectangle is clipped, rates are clamped
 // to 0..255, and an operation that cannot run leaves its destination unchanged.
 #pragma once
 

@@ -43,6 +43,10 @@ public:
     CTask* Prev() const { return m_prev; }
 
 protected:
+    // Takes back a Kill that the list has not swept yet, so a task ended and started again in
+    // the same frame keeps its place instead of being refused as already linked.
+    void Revive() { m_kill = 0; }
+
     // Fills a phase slot with a member procedure of the derived class.
     template <class T>
     void SetProc(uint32_t phase, void (T::*proc)()) {

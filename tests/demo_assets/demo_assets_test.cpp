@@ -324,7 +324,8 @@ TEST(DemoRecipesTest, MakeTheGamesAssets) {
         {"pict/bg02.bmp", 800, 600, false},         {"pict/ch01.bmp", 300, 500, true},
         {"pict/sys001.bmp", 800, 760, true},        {"pict/system.bmp", 128, 192, true},
         {"pict/namechip.bmp", 220, 120, true},      {"pict/title_parts.bmp", 570, 420, true},
-        {"pict/titlemenu001.bmp", 800, 600, false},
+        {"pict/titlemenu001.bmp", 800, 600, false}, {"pict/cg_botan.bmp", 352, 52, false},
+        {"pict/cg000.bmp", 252, 480, false},        {"pict/mem_no.bmp", 336, 480, false},
     };
     for (const Want& w : pictures) {
         const std::vector<uint8_t> file = Bytes(dir.File(w.file));
@@ -340,7 +341,7 @@ TEST(DemoRecipesTest, MakeTheGamesAssets) {
         EXPECT_GT(d.decoded, 0) << sound;
         EXPECT_GT(d.peak, 3000) << sound;
     }
-    for (const char* music : {"bgm/bgm01.ogg", "bgm/bgm02.ogg"}) {
+    for (const char* music : {"bgm/bgm01.ogg", "bgm/bgm02.ogg", "bgm/bgm17.ogg", "bgm/bgm18.ogg"}) {
         const Decoded d = DecodeOgg(dir.File(music));
         EXPECT_EQ(d.decoded, 8 * 44100) << music;  // exactly eight seconds, so the loop is even
         EXPECT_EQ(d.channels, 2) << music;

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <random>
 
+#include "app/error_log.h"
 #include "effects/pixel_ops.h"
 #include "pixel_model.h"
 #include "test_image.h"
@@ -41,6 +42,7 @@ TEST_P(GeometryFormats, RotateAtAngleZeroAndFullSizeIsAShiftedCopy) {
         }
     EXPECT_EQ(LastRotateTrace().width, 7);
     EXPECT_EQ(LastRotateTrace().height, 5);
+    EXPECT_EQ(ErrorLog().LastMessage(), "angle 0 width 7 height 5 m 1024");
     EXPECT_TRUE(dst.GuardsIntact());
 }
 

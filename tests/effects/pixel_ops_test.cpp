@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <random>
 
+#include "app/error_log.h"
 #include "effects/pixel_kernels.h"
 #include "pixel_model.h"
 #include "test_image.h"
@@ -154,6 +155,24 @@ TEST(Blt, ResultCodesAndNegativeSource) {
     EXPECT_EQ(
         Blt(dst.View(), 0, 0, 5, 5, PixelView{}, {}, 0, 0, kBltOpaque, BlendPath::kMmx, nullptr),
         kNoSurface);
+}
+
+TEST(UnknownFormat, DrawsNothingAndSaysSo) {
+    std::vector<uint8_t> a(64, 7), b(64, 9);
+    const PixelView dst{a.data(), 4, 4, 12, 1234}, src{b.data(), 4, 4, 12, 1234};
+    std::vector<uint8_t> alpha(16, 128);
+    const PlaneView plane{alpha.data(), 4, 4, 4};
+    EXPECT_EQ(Blt(dst, 0, 0, 4, 4, src, plane, 0, 0, kBltAlpha, BlendPath::kMmx, nullptr), 0);
+    EXPECT_EQ(ErrorLog().LastMessage(),
+              "CDirectDrawSurface::InnerAlphaBlt(MMX on)で謎のピクセルフォーマットが…");
+    EXPECT_EQ(Blt(dst, 0, 0, 4, 4, src, plane, 0, 0, kBltAlpha, BlendPath::kPlain, nullptr), 0);
+    EXPECT_EQ(ErrorLog().LastMessage(),
+              "CDirectDrawSurface::InnerAlphaBlt(MMX off)で謎のピクセルフォーマットが…");
+    EXPECT_EQ(Noise(dst), 0);
+    EXPECT_EQ(ErrorLog().LastMessage(),
+              "DCDirectDrawSurface::Noiseで謎のピクセルフォーマットが… 1234");
+    EXPECT_EQ(Blt(dst, 0, 0, 4, 4, src, plane, 0, 0, kBltOpaque, BlendPath::kMmx, nullptr), 0);
+    EXPECT_EQ(a, std::vector<uint8_t>(64, 7));
 }
 
 TEST(Blt, KeyIgnoresTheFourthByteOnlyIn8888) {
@@ -388,5 +407,20 @@ INSTANTIATE_TEST_SUITE_P(Pixel, Exhaustive,
                                                               KernelLevel::kSse2,
                                                               KernelLevel::kAvx2),
                                             ::testing::ValuesIn(kPaths)));
+
+}  // namespace
+
+namespace {
+
+TEST(KernelChoice, PlainKernelsCanBeForced) {
+    EXPECT_EQ(LevelForSetting("1"), KernelLevel::kReference);
+    EXPECT_EQ(LevelForSetting(nullptr), SetKernelLevel(KernelLevel::kAvx2));
+    EXPECT_EQ(LevelForSetting("0"), LevelForSetting(nullptr));
+    ForcePlainKernels(true);
+    EXPECT_EQ(ActiveKernelLevel(), KernelLevel::kReference);
+    EXPECT_EQ(&ActiveKernels(), &kReferenceKernels);
+    ForcePlainKernels(false);
+    EXPECT_EQ(ActiveKernelLevel(), LevelForSetting(nullptr));
+}
 
 }  // namespace

@@ -189,7 +189,7 @@ private:
                 const double d = field.Distance(px, py);
                 double cover =
                     op.soft > 0 ? std::clamp(0.5 - d / op.soft, 0.0, 1.0) : (d <= 0 ? 1.0 : 0.0);
-                if (cover <= 0) continue;
+                if (!(cover > 0)) continue;  // also skips the NaN of a degenerate shape
                 Colour c = op.paint.from;
                 if (op.paint.kind == Paint::kGradient) {
                     const double t = op.paint.horizontal ? (bw > 0 ? (px - box.x0) / bw : 0)
@@ -269,6 +269,7 @@ private:
 };
 
 uint8_t Quantise(float v) {
+    if (!(v == v)) return 0;
     return static_cast<uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
 }
 

@@ -91,14 +91,14 @@ public:
             const std::string& t = tokens[i];
             const size_t eq = t.find('=');
             if (eq != std::string::npos && eq > 0) {
-                m_options.push_back({t.substr(0, eq), t.substr(eq + 1), false});
+                m_options.push_back({t.substr(0, eq), t.substr(eq + 1), false, true});
                 continue;
             }
             bool flag = false;
             for (const char* w : flagWords)
                 if (t == w) flag = true;
             if (flag)
-                m_options.push_back({t, "", false});
+                m_options.push_back({t, "", false, false});
             else
                 m_values.push_back(t);
         }
@@ -151,7 +151,7 @@ public:
 
     bool Flag(const char* name) {
         for (Opt& o : m_options)
-            if (o.key == name && o.value.empty()) return o.used = true;
+            if (o.key == name && o.value.empty() && !o.hadEquals) return o.used = true;
         return false;
     }
     const std::string* Option(const char* name) {
@@ -169,6 +169,11 @@ public:
         double d = 0;
         if (!ParseDouble(*v, &d)) Fail(std::string(name) + "=" + *v + " is not a number");
         return InRange(d, name, min, max);
+    }
+    int OptInteger(const char* name, int fallback, int min, int max) {
+        const double v = OptNumber(name, fallback, min, max);
+        if (v != std::floor(v)) Fail(std::string(name) + "= must be a whole number");
+        return static_cast<int>(v);
     }
     double OptFrequency(const char* name, double fallback) {
         const std::string* v = Option(name);
@@ -188,9 +193,8 @@ public:
     void Finish() const {
         for (const auto& o : m_options)
             if (!o.used)
-                Fail(o.value.empty() && o.key.find('=') == std::string::npos
-                         ? "unknown word \"" + o.key + "\" for " + m_command
-                         : "unknown option " + o.key + "= for " + m_command);
+                Fail(o.hadEquals ? "unknown option " + o.key + "= for " + m_command
+                                 : "unknown word \"" + o.key + "\" for " + m_command);
     }
 
 private:
@@ -211,6 +215,7 @@ private:
     struct Opt {
         std::string key, value;
         bool used;
+        bool hadEquals;  // "key=" with nothing after it is an option missing its value
     };
     const std::string& m_file;
     int m_number;
@@ -492,8 +497,8 @@ std::vector<Asset> ParseRecipe(const std::string& fileName, const std::string& t
                 if (ext != ".ogg" && ext != ".wav")
                     line.Fail("a sound's name must end in .ogg or .wav: " + a.name);
                 a.seconds = line.Number(1, "seconds", 0.001, kMaxSeconds);
-                a.rate = static_cast<int>(line.OptNumber("rate", 44100, 8000, 96000));
-                a.channels = static_cast<int>(line.OptNumber("channels", 1, 1, 2));
+                a.rate = line.OptInteger("rate", 44100, 8000, 96000);
+                a.channels = line.OptInteger("channels", 1, 1, 2);
                 a.quality = line.OptNumber("quality", 0.4, -0.1, 1);
                 a.gain = line.OptNumber("gain", 1, 0, 16);
                 a.loop = line.Flag("loop");

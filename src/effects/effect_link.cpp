@@ -1,0 +1,8 @@
+// The completion link: notifying wakes the waiter once.
+#include "effects/effect_link.h"
+
+void CEffectLink::Notify() {
+    if (m_target == nullptr) return;
+    m_target->SetDone(1);
+    m_target = nullptr;
+}

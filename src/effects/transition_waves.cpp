@@ -1,0 +1,242 @@
+// Raster wave, whirlpool and ripple.
+#include "effects/transition_waves.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <numbers>
+
+#include "effects/surface_ops.h"
+
+using namespace transition_detail;
+
+namespace {
+
+constexpr double kTwoPi = 2.0 * std::numbers::pi;
+
+// trunc(sqrt(dx^2 + dy^2)) about the centre, for every pixel of a w x h screen (64-bit squares).
+template <class F>
+void DistanceMap(std::vector<int32_t>& out, int32_t w, int32_t h, F&& transform) {
+    out.assign(size_t(w) * size_t(h), 0);
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x) {
+            const int64_t dx = x - w / 2, dy = y - h / 2;
+            out[size_t(y) * w + x] = transform(std::sqrt(double(dx * dx + dy * dy)));
+        }
+}
+
+bool SameShape(const PixelView& a, const PixelView& b) {
+    return a.format == b.format && a.width >= b.width && a.height >= b.height;
+}
+
+}  // namespace
+
+// --- Raster ---
+
+CRasterTransition::CRasterTransition() : CTransition("CRasterTransition"), m_wave(256 * 256) {
+    for (int32_t a = 0; a < 256; ++a)
+        for (int32_t p = 0; p < 256; ++p)
+            m_wave[size_t(a) * 256 + p] = int16_t(std::trunc(std::sin(p * kTwoPi / 256) * a));
+}
+
+void CRasterTransition::Start(int32_t t, CDirectDrawSurface* dst, CDirectDrawSurface* a,
+                              CDirectDrawSurface* b, int32_t /*mode*/, int32_t notify) {
+    BeginStart();
+    const uint32_t d = Duration(t);
+    m_timing = MakeTiming(d > 3 ? d / 3 : 1, 256);
+    m_phase = 1;
+    m_dst = dst;
+    m_a = a;
+    m_b = b;
+    if (!dst || !a || !b || !MakeOwnSurface(m_own, dst)) FinishOnFirstStep();
+    Launch(notify);
+}
+
+void CRasterTransition::ApplyWave(CDirectDrawSurface& source, int32_t amplitude, uint32_t steps) {
+    {
+        LockedView d(m_dst);
+        LockedView s(&source);
+        if (!d.Ok() || !s.Ok() || !SameShape(s.View(), d.View())) return;
+        const PixelView& dv = d.View();
+        const PixelView& sv = s.View();
+        const int32_t w = dv.width;
+        const size_t bpp = size_t(BytesPerPixel(dv.format));
+        for (int32_t y = 0; y < dv.height; ++y) {
+            const int32_t shift = Wave(amplitude, int32_t((steps + uint32_t(y)) & 255));
+            // Right by `shift`, cyclically: what leaves one side enters on the other.
+            const int32_t r = ((shift % w) + w) % w;
+            const uint8_t* in = sv.Row(y);
+            uint8_t* out = dv.Row(y);
+            std::memmove(out + size_t(r) * bpp, in, size_t(w - r) * bpp);
+            std::memmove(out, in + size_t(w - r) * bpp, size_t(r) * bpp);
+        }
+    }
+    m_dst->MarkDirty(0, 0, m_dst->Width(), m_dst->Height());
+}
+
+void CRasterTransition::StepFrame() {
+    const uint32_t steps = Steps(m_timing);
+    if (steps == 0) return;
+    const int32_t rate = static_cast<int32_t>(Value(m_timing, steps, 255));
+    if (m_phase == 1) {
+        ApplyWave(*m_a, rate, steps);
+    } else if (m_phase == 2) {
+        CrossBlt(m_own, *m_a, 0, 0, m_own.Width(), m_own.Height(), *m_b, 0, 0, rate);
+        ApplyWave(m_own, 255, steps);
+    } else {
+        ApplyWave(*m_b, 255 - rate, steps);
+    }
+    if (rate < 255) return;
+    if (m_phase < 3) {
+        ++m_phase;
+        RestartClock();
+    } else {
+        Finish();
+    }
+}
+
+void CRasterTransition::FinalDraw() {
+    if (m_dst) ShowB(m_dst, m_b, SurfaceRect(*m_dst, nullptr));
+}
+
+// --- Whirl ---
+
+CWhirlTransition::CWhirlTransition() : CTransition("CWhirlTransition"), m_sin(1024), m_cos(1024) {
+    for (int32_t i = 0; i < 1024; ++i) {
+        m_sin[size_t(i)] = int32_t(std::trunc(std::sin(i * kTwoPi / 1024) * 1024));
+        m_cos[size_t(i)] = int32_t(std::trunc(std::cos(i * kTwoPi / 1024) * 1024));
+    }
+}
+
+void CWhirlTransition::Start(int32_t t, CDirectDrawSurface* dst, CDirectDrawSurface* a,
+                             CDirectDrawSurface* b, int32_t notify) {
+    BeginStart();
+    m_t = Duration(t);
+    m_dst = dst;
+    m_a = a;
+    m_b = b;
+    if (dst && (dst->Width() != m_tableW || dst->Height() != m_tableH)) {
+        m_tableW = dst->Width();
+        m_tableH = dst->Height();
+        DistanceMap(m_distance, m_tableW, m_tableH,
+                    [](double r) { return int32_t(std::trunc(r)); });
+    }
+    if (!dst || !a || !b || !MakeOwnSurface(m_own, dst)) FinishOnFirstStep();
+    Launch(notify);
+}
+
+void CWhirlTransition::Twist(uint64_t p) {
+    LockedView o(&m_own);
+    LockedView s(m_a);
+    if (!o.Ok() || !s.Ok() || !SameShape(s.View(), o.View())) return;
+    const PixelView& ov = o.View();
+    const PixelView& sv = s.View();
+    const int32_t w = ov.width, h = ov.height;
+    if (w < 4 || h < 4) return;
+    const size_t bpp = size_t(BytesPerPixel(ov.format));
+    auto wrap = [](int32_t v, int32_t size) {
+        if (v < 1)
+            v += size - 2;
+        else if (v >= size - 2)
+            v -= size - 2;
+        // Extreme aspect ratios can leave the screen after one turn: stay inside.
+        return std::clamp(v, 0, size - 2);
+    };
+    for (int32_t y = 0; y < h; y += 2) {
+        const int32_t dy = y - h / 2;
+        const size_t rows = y + 1 < h ? 2 : 1;
+        for (int32_t x = 0; x < w; x += 2) {
+            const int32_t dx = x - w / 2;
+            const int32_t angle =
+                int32_t((uint64_t(uint32_t(m_distance[size_t(y) * w + x])) * p / 256) & 1023);
+            const int64_t sn = m_sin[size_t(angle)], cs = m_cos[size_t(angle)];
+            const int32_t sx = wrap(int32_t(dx * cs / 1024 + dy * sn / 1024 + w / 2), w);
+            const int32_t sy = wrap(int32_t(dy * cs / 1024 - dx * sn / 1024 + h / 2), h);
+            const size_t cols = x + 1 < w ? 2 : 1;
+            for (size_t r = 0; r < rows; ++r)
+                std::memcpy(ov.Row(y + int32_t(r)) + size_t(x) * bpp,
+                            sv.Row(sy + int32_t(r)) + size_t(sx) * bpp, cols * bpp);
+        }
+    }
+}
+
+void CWhirlTransition::StepFrame() {
+    const uint64_t p = (uint64_t(Elapsed()) * 1024) / m_t;
+    const int32_t rate = int32_t(std::min<uint64_t>(p / 4, 255));
+    Twist(p);
+    CrossBlt(*m_dst, m_own, 0, 0, m_dst->Width(), m_dst->Height(), *m_b, 0, 0, rate);
+    if (rate == 255) Finish();
+}
+
+void CWhirlTransition::FinalDraw() {
+    if (m_dst) ShowB(m_dst, m_b, SurfaceRect(*m_dst, nullptr));
+}
+
+// --- Water ---
+
+CWaterTransition::CWaterTransition()
+    : CTransition("CWaterTransition"), m_s(1024), m_offset(256 * 256) {
+    for (int32_t i = 0; i < 1024; ++i)
+        m_s[size_t(i)] = int32_t(std::trunc((std::sin(i * kTwoPi / 1024) + 1) * 127));
+    for (int32_t s = 0; s < 256; ++s)
+        for (int32_t a = 0; a < 256; ++a)
+            m_offset[size_t(s) * 256 + a] = int16_t(a * (s - 128) / 255);
+}
+
+void CWaterTransition::Start(int32_t t, CDirectDrawSurface* dst, CDirectDrawSurface* a,
+                             CDirectDrawSurface* b, int32_t /*mode*/, int32_t notify) {
+    BeginStart();
+    m_timing = MakeTiming(Duration(t), 256);
+    m_dst = dst;
+    m_a = a;
+    m_b = b;
+    if (dst && (dst->Width() != m_tableW || dst->Height() != m_tableH)) {
+        m_tableW = dst->Width();
+        m_tableH = dst->Height();
+        DistanceMap(m_rings, m_tableW, m_tableH,
+                    [](double r) { return 32 * int32_t(std::trunc(r * 0.5)); });
+    }
+    if (!dst || !a || !b || !MakeOwnSurface(m_own, dst)) FinishOnFirstStep();
+    Launch(notify);
+}
+
+void CWaterTransition::Ripple(int32_t amplitude, int32_t phi) {
+    {
+        LockedView d(m_dst);
+        LockedView s(&m_own);
+        if (!d.Ok() || !s.Ok() || !SameShape(s.View(), d.View())) return;
+        const PixelView& dv = d.View();
+        const PixelView& sv = s.View();
+        const int32_t w = dv.width, h = dv.height;
+        if (w < 2) return;
+        const size_t bpp = size_t(BytesPerPixel(dv.format));
+        for (int32_t y = 0; y < h; y += 2) {
+            const int32_t rows = y + 1 < h ? 2 : 1;
+            for (int32_t x = 0; x < w; x += 2) {
+                const int32_t ring = m_rings[size_t(y) * w + x];
+                const int32_t xp =
+                    std::clamp(x + Offset(SineAt((ring + phi) & 1023), amplitude), 0, w - 2);
+                const size_t cols = x + 1 < w ? 2 : 1;
+                for (int32_t r = 0; r < rows; ++r)
+                    std::memcpy(dv.Row(y + r) + size_t(x) * bpp, sv.Row(y + r) + size_t(xp) * bpp,
+                                cols * bpp);
+            }
+        }
+    }
+    m_dst->MarkDirty(0, 0, m_dst->Width(), m_dst->Height());
+}
+
+void CWaterTransition::StepFrame() {
+    const uint32_t steps = Steps(m_timing);
+    if (steps == 0) return;
+    const int32_t rate = static_cast<int32_t>(Value(m_timing, steps, 255));
+    CrossBlt(m_own, *m_a, 0, 0, m_own.Width(), m_own.Height(), *m_b, 0, 0, rate);
+    const int32_t amplitude = std::min(255, rate < 128 ? 2 * rate : 2 * (255 - rate));
+    const int32_t phi = int32_t(std::trunc(-0.1 * double(Elapsed())));
+    Ripple(amplitude, phi);
+    if (rate == 255) Finish();
+}
+
+void CWaterTransition::FinalDraw() {
+    if (m_dst) ShowB(m_dst, m_b, SurfaceRect(*m_dst, nullptr));
+}

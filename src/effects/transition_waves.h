@@ -1,0 +1,97 @@
+// The distorting transitions: the row wave, the whirlpool and the ripple. Their trigonometry is
+// held in tables made once per object (the distance maps once per screen size).
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "effects/transition.h"
+#include "gfx/direct_draw_surface.h"
+
+// "Raster": A waves ever harder, the wave carries a cross-fade to B, then B calms down.
+class CRasterTransition : public CTransition {
+public:
+    CRasterTransition();
+    void Start(int32_t t, CDirectDrawSurface* dst, CDirectDrawSurface* a, CDirectDrawSurface* b,
+               int32_t mode, int32_t notify);
+
+    // trunc(sin(p x 2 pi / 256) x a).
+    int16_t Wave(int32_t amplitude, int32_t phase) const {
+        return m_wave[size_t(amplitude & 255) * 256 + size_t(phase & 255)];
+    }
+
+protected:
+    void StepFrame() override;
+    void FinalDraw() override;
+    void ReleaseOwn() override { m_own.Release(); }
+
+private:
+    void ApplyWave(CDirectDrawSurface& source, int32_t amplitude, uint32_t steps);
+
+    std::vector<int16_t> m_wave;
+    Timing m_timing;
+    int32_t m_phase = 1;
+    CDirectDrawSurface* m_dst = nullptr;
+    CDirectDrawSurface* m_a = nullptr;
+    CDirectDrawSurface* m_b = nullptr;
+    CDirectDrawSurface m_own;
+};
+
+// "Whirl": A twisted about the centre ever more while it fades into B.
+class CWhirlTransition : public CTransition {
+public:
+    CWhirlTransition();
+    void Start(int32_t t, CDirectDrawSurface* dst, CDirectDrawSurface* a, CDirectDrawSurface* b,
+               int32_t notify);
+
+    int32_t Sin(int32_t i) const { return m_sin[size_t(i & 1023)]; }
+    int32_t Cos(int32_t i) const { return m_cos[size_t(i & 1023)]; }
+
+protected:
+    void StepFrame() override;
+    void FinalDraw() override;
+    void ReleaseOwn() override { m_own.Release(); }
+
+private:
+    void Twist(uint64_t progress);
+
+    std::vector<int32_t> m_sin, m_cos;
+    std::vector<int32_t> m_distance;  // Rd, per pixel of the screen size below
+    int32_t m_tableW = 0, m_tableH = 0;
+    uint32_t m_t = 1;
+    CDirectDrawSurface* m_dst = nullptr;
+    CDirectDrawSurface* m_a = nullptr;
+    CDirectDrawSurface* m_b = nullptr;
+    CDirectDrawSurface m_own;
+};
+
+// "Water": a cross-fade seen through rings of ripples that rise and settle again.
+class CWaterTransition : public CTransition {
+public:
+    CWaterTransition();
+    void Start(int32_t t, CDirectDrawSurface* dst, CDirectDrawSurface* a, CDirectDrawSurface* b,
+               int32_t mode, int32_t notify);
+
+    int32_t SineAt(int32_t i) const { return m_s[size_t(i & 1023)]; }
+    int32_t Offset(int32_t s, int32_t a) const {
+        return m_offset[size_t(s & 255) * 256 + (a & 255)];
+    }
+
+protected:
+    void StepFrame() override;
+    void FinalDraw() override;
+    void ReleaseOwn() override { m_own.Release(); }
+
+private:
+    void Ripple(int32_t amplitude, int32_t phi);
+
+    std::vector<int32_t> m_s;
+    std::vector<int16_t> m_offset;  // Td
+    std::vector<int32_t> m_rings;   // Rw
+    int32_t m_tableW = 0, m_tableH = 0;
+    Timing m_timing;
+    CDirectDrawSurface* m_dst = nullptr;
+    CDirectDrawSurface* m_a = nullptr;
+    CDirectDrawSurface* m_b = nullptr;
+    CDirectDrawSurface m_own;
+};

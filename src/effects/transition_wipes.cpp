@@ -1,0 +1,251 @@
+// Wipes, blinds, the radial sweep, the sliding gradient and the tiled pattern.
+#include "effects/transition_wipes.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "effects/surface_ops.h"
+#include "gfx/effect_tables.h"
+
+using namespace transition_detail;
+
+// --- Waip / Blind ---
+
+void CWipeTransition::Start(int32_t t, int32_t sweep, int32_t blinds, CDirectDrawSurface* dst,
+                            CDirectDrawSurface* a, CDirectDrawSurface* b, int32_t notify) {
+    BeginStart();
+    m_sweep = sweep == 1 ? 1 : 0;
+    m_blinds = blinds == 1 ? 1 : 0;
+    m_dst = dst;
+    m_a = a;
+    m_b = b;
+    m_drawn = -1;
+    m_length = dst ? (m_sweep ? dst->Height() : dst->Width()) : 0;
+    m_steps = (m_length + 256) / 16;
+    m_timing = MakeTiming(Duration(t), uint32_t(m_steps));
+    if (!dst || !a || !b || !MakeOwnSurface(m_own, dst))
+        FinishOnFirstStep();
+    else
+        Blt(m_own, 0, 0, dst->Width(), dst->Height(), *a, 0, 0, 0);
+    Launch(notify);
+}
+
+void CWipeTransition::DrawStep(int32_t j) {
+    const int32_t w = m_own.Width(), h = m_own.Height();
+    for (int32_t i = 0; i < 16; ++i) {
+        const int32_t p = (j - i) * 16;
+        if (p < 0 || p >= m_length) continue;
+        if (m_blinds) {
+            // The band's growing part, clipped at the last line.
+            const int32_t lines = std::min(i + 1, m_length - p);
+            if (m_sweep)
+                Blt(m_own, 0, p, w, lines, *m_b, 0, p, 0);
+            else
+                Blt(m_own, p, 0, lines, h, *m_b, p, 0, 0);
+        } else {
+            const int32_t band = std::min(16, m_length - p);
+            const int32_t rate = 15 + 16 * i;
+            if (m_sweep)
+                CrossBlt(m_own, *m_a, 0, p, w, band, *m_b, 0, p, rate);
+            else
+                CrossBlt(m_own, *m_a, p, 0, band, h, *m_b, p, 0, rate);
+        }
+    }
+}
+
+void CWipeTransition::StepFrame() {
+    const uint32_t steps = Steps(m_timing);
+    if (steps == 0) return;
+    const int32_t k = static_cast<int32_t>(Value(m_timing, steps, uint32_t(m_steps)));
+    // Frames that came late draw the steps they missed, so every band passes every stage.
+    for (int32_t j = m_drawn + 1; j <= k; ++j) DrawStep(j);
+    m_drawn = std::max(m_drawn, k);
+    Blt(*m_dst, 0, 0, m_dst->Width(), m_dst->Height(), m_own, 0, 0, 0);
+    if (k == m_steps) Finish();
+}
+
+void CWipeTransition::FinalDraw() {
+    if (m_dst) ShowB(m_dst, m_b, SurfaceRect(*m_dst, nullptr));
+}
+
+// --- Circle ---
+
+CAlphaPlane& CCircleTransition::WeightMap() {
+    static CAlphaPlane map;
+    return map;
+}
+
+void CCircleTransition::Start(int32_t t, int32_t mode, CDirectDrawSurface* dst,
+                              CDirectDrawSurface* a, CDirectDrawSurface* b, int32_t notify) {
+    BeginStart();
+    m_t = Duration(t);
+    m_mode = mode == 0 ? 0 : 1;
+    m_dst = dst;
+    m_a = a;
+    m_b = b;
+    bool ok = dst && a && b;
+    if (ok) {
+        CAlphaPlane& map = WeightMap();
+        if (map.Width() != dst->Width() || map.Height() != dst->Height()) {
+            map.Release();
+            ok = map.Create(dst->Width(), dst->Height()) == 0;
+        }
+    }
+    if (!ok) FinishOnFirstStep();
+    Launch(notify);
+}
+
+void CCircleTransition::StepFrame() {
+    const int64_t progress = int64_t((uint64_t(Elapsed()) * 1024) / m_t);
+    const int64_t v =
+        m_mode == 0 ? std::min<int64_t>(progress, 1023) : std::min<int64_t>(progress - 512, 1023);
+    CAlphaPlane& map = WeightMap();
+    const int32_t w = map.Width(), h = map.Height();
+    const EffectTables& tables = GetEffectTables();
+    const std::vector<int16_t>& source = m_mode == 0 ? tables.RadialMap : tables.AngleMap;
+    // Tables made for another screen size are read as 0.
+    const bool haveTable = tables.width == w && tables.height == h &&
+                           source.size() >= size_t(w) * size_t(h) &&
+                           tables.RampTable.size() >= size_t(EffectTables::kRampRows) * 1024;
+    for (int32_t by = 0; by < h; by += 4) {
+        for (int32_t bx = 0; bx < w; bx += 4) {
+            const int64_t s = haveTable ? source[size_t(by) * w + bx] : 0;
+            const int64_t d = std::clamp<int64_t>(s + v, 0, 1023);
+            const uint8_t weight = haveTable ? tables.RampTable[size_t(d) * 1024]
+                                             : uint8_t(d < 512 ? 0 : (d - 512) >> 1);
+            map.FillRect(bx, by, 4, 4, weight);
+        }
+    }
+    MapBlend(*m_dst, *m_a, *m_b, map);
+    if (v >= 1023) Finish();
+}
+
+void CCircleTransition::FinalDraw() {
+    if (m_dst) ShowB(m_dst, m_b, SurfaceRect(*m_dst, nullptr));
+}
+
+// --- ImageCross2 ---
+
+void CImageSlideTransition::Start(int32_t t, const std::string& gradient, CDirectDrawSurface* dst,
+                                  CDirectDrawSurface* a, CDirectDrawSurface* b, int32_t direction,
+                                  int32_t notify) {
+    BeginStart();
+    m_direction = direction >= 0 && direction <= 3 ? direction : 0;
+    m_dst = dst;
+    m_a = a;
+    m_b = b;
+    m_gradient.Release();
+    m_map.Release();
+    // A gradient that cannot be read acts as all 0: a hard edge slides across.
+    m_gradient.Load(gradient, Pictures());
+    const int32_t length =
+        dst ? (m_direction == 0 || m_direction == 2 ? dst->Width() : dst->Height()) : 0;
+    m_end = 3 * length / 8;
+    m_timing = MakeTiming(Duration(t), uint32_t(std::max(m_end, 1)));
+    if (!dst || !a || !b || m_end <= 0 || m_map.Create(dst->Width(), dst->Height()) != 0)
+        FinishOnFirstStep();
+    Launch(notify);
+}
+
+void CImageSlideTransition::BuildMap(int32_t k) {
+    const int32_t w = m_map.Width(), h = m_map.Height();
+    const bool horizontal = m_direction == 0 || m_direction == 2;
+    const int32_t span = horizontal ? w : h;
+    // The gradient covers [o, o + span) on the travel axis; forward is the way it moves.
+    const bool forward = m_direction == 0 || m_direction == 1;
+    const int32_t o = forward ? 8 * k - span : span - 8 * k;
+    auto gradientAt = [&](int32_t gx, int32_t gy) -> uint8_t {
+        // Read as 0 where the picture does not reach.
+        if (gx < 0 || gy < 0 || gx >= m_gradient.Width() || gy >= m_gradient.Height()) return 0;
+        return m_gradient.Row(gy)[gx];
+    };
+    for (int32_t y = 0; y < h; ++y) {
+        uint8_t* row = m_map.Row(y);
+        for (int32_t x = 0; x < w; ++x) {
+            const int32_t rel = (horizontal ? x : y) - o;
+            uint8_t v;
+            if (rel < 0)
+                v = forward ? 255 : 0;
+            else if (rel >= span)
+                v = forward ? 0 : 255;
+            else
+                v = horizontal ? gradientAt(rel, y) : gradientAt(x, rel);
+            row[x] = v;
+        }
+    }
+}
+
+void CImageSlideTransition::StepFrame() {
+    const uint32_t steps = Steps(m_timing);
+    if (steps == 0) return;
+    const int32_t k = static_cast<int32_t>(Value(m_timing, steps, uint32_t(m_end)));
+    BuildMap(k);
+    MapBlend(*m_dst, *m_a, *m_b, m_map);
+    if (k == m_end) Finish();
+}
+
+void CImageSlideTransition::FinalDraw() {
+    if (m_dst) ShowB(m_dst, m_b, SurfaceRect(*m_dst, nullptr));
+}
+
+// --- Pattern ---
+
+void CPatternTransition::Start(int32_t t, const std::string& sheet, int32_t frames,
+                               int32_t tileWidth, int32_t tileHeight, CDirectDrawSurface* dst,
+                               CDirectDrawSurface* b, int32_t notify) {
+    BeginStart();
+    m_frames = std::max(frames, 0);
+    m_tileW = tileWidth;
+    m_tileH = tileHeight;
+    m_dst = dst;
+    m_b = b;
+    m_lastDrawn = -1;
+    m_columns = m_rows = 0;
+    m_sheet.Release();
+    // A sheet that cannot be read draws nothing over B.
+    m_sheet.Load(sheet, Pictures());
+    const bool tiles = tileWidth >= 1 && tileHeight >= 1;
+    if (dst && tiles) {
+        // Rounded up, so the last column and row reach the screen's edge.
+        m_columns = int32_t((int64_t(dst->Width()) + tileWidth - 1) / tileWidth);
+        m_rows = int32_t((int64_t(dst->Height()) + tileHeight - 1) / tileHeight);
+    }
+    m_timing = MakeTiming(Duration(t), uint32_t(std::max(m_frames, 1)));
+    if (!dst || !b || !tiles || m_frames == 0) FinishOnFirstStep();
+    Launch(notify);
+}
+
+void CPatternTransition::DrawFrame(int32_t f) {
+    const int64_t srcX = int64_t(m_tileW) * f;
+    const bool sheet = m_sheet.HasSurface() && srcX < m_sheet.Width();
+    // The tiles are disjoint and cover the screen, so B's tiles are one copy of B.
+    ShowB(m_dst, m_b, SurfaceRect(*m_dst, nullptr));
+    if (sheet) {
+        for (int32_t r = 0; r < m_rows; ++r) {
+            for (int32_t c = 0; c < m_columns; ++c) {
+                const int32_t x = c * m_tileW, y = r * m_tileH;
+                const int32_t w = std::min(m_tileW, m_dst->Width() - x);
+                const int32_t h = std::min(m_tileH, m_dst->Height() - y);
+                Blt(*m_dst, x, y, w, h, m_sheet, int32_t(srcX), 0, 2);
+            }
+        }
+    }
+    m_lastDrawn = f;
+}
+
+void CPatternTransition::StepFrame() {
+    const uint32_t steps = Steps(m_timing);
+    if (steps == 0) return;
+    const int32_t f = static_cast<int32_t>(Value(m_timing, steps, uint32_t(m_frames - 1)));
+    DrawFrame(f);
+    if (f == m_frames - 1) Finish();
+}
+
+void CPatternTransition::FinalDraw() {
+    if (!m_dst || !m_b) return;
+    if (m_frames <= 0 || m_columns <= 0 || m_rows <= 0) {
+        ShowB(m_dst, m_b, SurfaceRect(*m_dst, nullptr));
+        return;
+    }
+    if (m_lastDrawn != m_frames - 1) DrawFrame(m_frames - 1);
+}

@@ -1,0 +1,39 @@
+// The application's one object of each transition class, made once and started again for every
+// use, all bound to the same task list, listener list, running flag and picture archive.
+#pragma once
+
+#include <vector>
+
+#include "effects/transition.h"
+#include "effects/transition_fades.h"
+#include "effects/transition_waves.h"
+#include "effects/transition_wipes.h"
+#include "effects/transition_zooms.h"
+
+class CTransitions {
+public:
+    explicit CTransitions(const TransitionContext& context);
+    CTransitions(const CTransitions&) = delete;
+    CTransitions& operator=(const CTransitions&) = delete;
+
+    // Every object, in a fixed order.
+    std::vector<CTransition*> All();
+    // 1 while any of them runs.
+    int32_t AnyRunning();
+
+    CCrossTransition cross;                // "Cross"
+    CWhiteOutTransition whiteOut;          // "Cross2"
+    CWipeTransition wipe;                  // "Waip", "Blind"
+    CCircleTransition circle;              // "Circle"
+    CZoomTransition zoom;                  // "Zoom"
+    CZoomRotateTransition zoomRotate;      // "ZoomR"
+    CRasterTransition raster;              // "Raster"
+    CWhirlTransition whirl;                // "Whirl"
+    CPatternAlphaTransition patternAlpha;  // "AlphaC"
+    CWaterTransition water;                // "Water"
+    CNoiseTransition noise;                // "NoiseC"
+    CScrollTransition scroll;              // "Scroll"
+    CImageCrossTransition imageCross;      // "ImageCross"
+    CImageSlideTransition imageSlide;      // "ImageCross2"
+    CPatternTransition pattern;            // "Pattern"
+};
