@@ -71,6 +71,17 @@ struct Isa {
         return _mm256_slli_epi16(a, N);
     }
     static V Eq64(V a, V b) { return _mm256_cmpeq_epi64(a, b); }
+    static uint32_t EqBits8(V a, V b) {
+        return static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(a, b)));
+    }
+    // Byte j of the result is all ones where bit j of `bits` is set.
+    static V BitsToBytes(uint32_t bits) {
+        const V bytes = _mm256_shuffle_epi8(
+            _mm256_set1_epi32(static_cast<int>(bits)),
+            _mm256_setr_epi64x(0, 0x0101010101010101, 0x0202020202020202, 0x0303030303030303));
+        const V bit = _mm256_set1_epi64x(static_cast<int64_t>(0x8040201008040201));
+        return _mm256_cmpeq_epi8(_mm256_and_si256(bytes, bit), bit);
+    }
     static bool AllZero(V v) { return _mm256_testz_si256(v, v); }
     static bool AllOnes(V v) { return _mm256_testc_si256(v, Set8(-1)); }
     static bool AnyFull(V v) {

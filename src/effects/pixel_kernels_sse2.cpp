@@ -41,6 +41,18 @@ struct Isa {
     static V Sll(V a) {
         return _mm_slli_epi16(a, N);
     }
+    static uint32_t EqBits8(V a, V b) {
+        return static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(a, b)));
+    }
+    // Byte j of the result is all ones where bit j of `bits` is set.
+    static V BitsToBytes(uint32_t bits) {
+        const V x = _mm_cvtsi32_si128(static_cast<int>(bits));
+        const V pairs = _mm_unpacklo_epi8(x, x);           // b0 b0 b1 b1
+        const V quads = _mm_unpacklo_epi16(pairs, pairs);  // b0 x4, b1 x4
+        const V bytes = _mm_unpacklo_epi32(quads, quads);  // b0 x8, b1 x8
+        const V bit = _mm_set1_epi64x(static_cast<int64_t>(0x8040201008040201));
+        return _mm_cmpeq_epi8(_mm_and_si128(bytes, bit), bit);
+    }
     static bool AllZero(V v) { return _mm_movemask_epi8(_mm_cmpeq_epi8(v, Zero())) == 0xFFFF; }
     static bool AllOnes(V v) { return _mm_movemask_epi8(_mm_cmpeq_epi8(v, Set8(-1))) == 0xFFFF; }
     static bool AnyFull(V v) { return _mm_movemask_epi8(_mm_cmpeq_epi8(v, Set8(-1))) != 0; }
