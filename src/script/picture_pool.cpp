@@ -40,8 +40,10 @@ int32_t CPicturePool::CreateColour(int32_t w, int32_t h, uint8_t r, uint8_t g, u
         surface = std::make_unique<CDirectDrawSurface>();
         if (surface->Create(w, h) != 0) return -1;
         if (Fill(*surface, 0, 0, w, h, r, g, b) != 0) return -1;
-        if (surface->AlphaPlane().Create(w, h) != CAlphaPlane::kCreated) return -1;
-        surface->AlphaPlane().FillAll(alpha);
+        // A created surface usually comes with its plane already.
+        CAlphaPlane& plane = surface->AlphaPlane();
+        if (!plane.HoldsData() && plane.Create(w, h) != CAlphaPlane::kCreated) return -1;
+        if (plane.FillAll(alpha) != 0) return -1;
         surface->SetHasAlpha(1);
         surface->ClearDirty();
     }
