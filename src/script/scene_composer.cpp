@@ -57,7 +57,7 @@ CSceneComposer::~CSceneComposer() {
 
 bool CSceneComposer::Init(int32_t width, int32_t height) {
     Release();
-    for (CDirectDrawSurface* s : {&m_scene, &m_frame, &m_previous, &m_a, &m_b})
+    for (CDirectDrawSurface* s : {&m_scene, &m_frame, &m_previous, &m_a, &m_b, &m_mask})
         if (s->Create(width, height) != 0) {
             Release();
             return false;
@@ -66,11 +66,17 @@ bool CSceneComposer::Init(int32_t width, int32_t height) {
         Fill(*s, 0, 0, width, height, 0, 0, 0);
         s->ClearDirty();
     }
+    CAlphaPlane& mask = m_mask.AlphaPlane();
+    if (!mask.HoldsData() && mask.Create(width, height) != CAlphaPlane::kCreated) {
+        Release();
+        return false;
+    }
+    mask.FillAll(0);
     return true;
 }
 
 void CSceneComposer::Release() {
-    for (CDirectDrawSurface* s : {&m_scene, &m_frame, &m_previous, &m_a, &m_b, &m_scroll})
+    for (CDirectDrawSurface* s : {&m_scene, &m_frame, &m_previous, &m_a, &m_b, &m_scroll, &m_mask})
         s->Release();
     m_pool.Clear();
     m_started = nullptr;
@@ -263,6 +269,8 @@ bool CSceneComposer::ExecuteCommand(CScriptData& data) {
         }
     } else if (name == "Reversal") {
         pending.reversalOn = data.ArgIs(0, "ON") ? 1 : 0;
+    } else if (WeatherCommand(data)) {
+        // Done there.
     } else if (is({"BgSetARGB",    "ChrSetARGB", "ChrSetParts", "ChrMove",    "WorldSize",
                    "Face",         "ObjSetBg",   "ObjSet",      "ObjSetPos",  "ObjSetARGB",
                    "ObjDel",       "ObjCopy",    "ObjMove",     "ObjPry",     "ObjSetCol",

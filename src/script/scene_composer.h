@@ -18,6 +18,7 @@ class CEffectLink;
 class CScriptData;
 class CTransition;
 class CTransitions;
+class CWeatherLayers;
 
 // Where the composer draws and whom it wakes. Any part may be absent (tests, tools): without
 // transitions every UpDate and Effect shows its picture at once.
@@ -27,6 +28,7 @@ struct SceneContext {
     CDirectDrawSurface* destination = nullptr;  // the front end's back buffer
     CEffectLink* waiter = nullptr;              // the main game task's link
     std::function<void(int32_t)> setTransitionRunning;
+    CWeatherLayers* weather = nullptr;  // absent: the weather commands only keep their state
 };
 
 class CSceneComposer {
@@ -82,6 +84,8 @@ public:
     CDirectDrawSurface& PreviousImage() { return m_previous; }
     CDirectDrawSurface& SourceA() { return m_a; }
     CDirectDrawSurface& TargetB() { return m_b; }
+    // Its alpha plane masks the weather (255 where no particle is drawn over the scene).
+    CDirectDrawSurface& WeatherMaskImage() { return m_mask; }
 
 private:
     void UpDate(CScriptData& data);
@@ -90,6 +94,9 @@ private:
     CTransition* StartTransition(CScriptData& data);
     CTransition* StartScroll(CScriptData& data);
     void AfterStart(CTransition* started);
+    // The weather commands (scene_weather.cpp); false when the name is none of them.
+    bool WeatherCommand(CScriptData& data);
+    void LoadWeatherMask(CScriptData& data);
     void SetRunning(int32_t on);
     CArchive* Pictures() const;
     // Layer n + 1 of the pending set for character argument i, or null (after a message) when
@@ -98,7 +105,7 @@ private:
 
     SceneContext m_context;
     CPicturePool m_pool;
-    CDirectDrawSurface m_scene, m_frame, m_previous, m_a, m_b, m_scroll;
+    CDirectDrawSurface m_scene, m_frame, m_previous, m_a, m_b, m_scroll, m_mask;
     bool m_hiddenSkip = false;
     bool m_redraw = false;
     int32_t m_effectRunning = 0;

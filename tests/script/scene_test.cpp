@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "../effects/transition_fixture.h"
+#include "effects/weather_effects.h"
 #include "platform/message_box.h"
 #include "script/diagnostics.h"
 #include "script/entry_source.h"
@@ -50,7 +51,10 @@ protected:
                      {"red.bmp", Solid(6, 6, kRed)},
                      {"blue.bmp", Solid(8, 8, kBlue)},
                      {"half.bmp", Solid(6, 5, kGreen, 128)},
-                     {"bad.bmp", BmpPicture{}}});
+                     {"bad.bmp", BmpPicture{}},
+                     // A weather mask smaller than the scene, and the default snow flake.
+                     {"mask.bmp", GreyPicture(10, 8, [](int32_t x, int32_t) { return 20 * x; })},
+                     {"yuki.bmp", Solid(2, 2, 0xFFFFFF)}});
         background = PictureImg(MakePatternPicture(kW, kH, false));
     }
     void TearDown() override {
@@ -263,6 +267,47 @@ TEST_F(SceneTest, PoolRefusesPicturesWhenEverySlotIsTaken) {
     EXPECT_NE(LastDataError().find("slots in use"), std::string::npos);
     composer.Pool().Release(7);
     EXPECT_EQ(composer.Pool().Load("red.bmp", m_archive->get()), 7);
+}
+
+TEST_F(SceneTest, WeatherKeepsItsSettingsAndMasksWithTheOverlapOnly) {
+    WeatherContext wc;
+    wc.tasks = &m_tasks;
+    wc.backBuffer = [this] { return &m_dst; };
+    wc.pictures = [this] { return m_archive ? m_archive->get() : nullptr; };
+    CWeatherLayers layers(wc);
+    SceneContext context;
+    context.pictures = wc.pictures;
+    context.destination = &m_dst;
+    context.weather = &layers;
+    composer.SetContext(context);
+    Play(
+        "<SnowPow 10>\n<RainPow 40>\n<RainSpeed 300>\n<WeatherMask mask.bmp>\n<Rain ON>\n<Snow "
+        "ON>\n"
+        "<CameraPosition 1,2,3>\n");
+    const WeatherState& w = data.State().weather;
+    EXPECT_EQ(w.rainOn, 1u);
+    EXPECT_EQ(layers.rain.Running(), 1);
+    EXPECT_EQ(layers.rain.Count(), 40);
+    EXPECT_EQ(layers.rain.Speed(), 300);
+    EXPECT_STREQ(w.snowImage, "yuki.bmp");
+    EXPECT_EQ(layers.snow.Running(), 1);
+    EXPECT_EQ(w.views[2].cameraPosition[2], 3);
+    EXPECT_FLOAT_EQ(layers.leaf.CameraPosition().y, 2.0f);
+    const CAlphaPlane& mask = composer.WeatherMaskImage().AlphaPlane();
+    EXPECT_EQ(mask.Row(3)[4], 80);
+    EXPECT_EQ(mask.Row(3)[20], 0);
+    EXPECT_EQ(mask.Row(20)[4], 0);
+
+    ResetDataErrors();
+    results.clear();
+    Play("<RainPow 5>\n<Rain OFF>\n<WeatherMask gone.bmp>\n");
+    EXPECT_EQ(layers.rain.Running(), 0);
+    EXPECT_EQ(w.rainPower, 5);
+    EXPECT_NE(LastDataError().find("gone.bmp"), std::string::npos);
+    EXPECT_EQ(mask.Row(3)[4], 0);
+    m_tasks.KillAll();
+    layers.rain.Stop();
+    layers.snow.Stop();
 }
 
 }  // namespace
