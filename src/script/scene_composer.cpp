@@ -210,6 +210,59 @@ void CSceneComposer::AfterLayerChange(ScriptState& state) {
     if (!m_hiddenSkip) ComposeLayers(m_previous, state.Pending());
 }
 
+int32_t CSceneComposer::RestoreSlot(const LayerRecord& layer, std::string_view script) {
+    const std::string name(Field(layer.name, sizeof layer.name));
+    if (!name.empty()) {
+        const int32_t slot = m_pool.Load(name, Pictures());
+        if (slot < 0)
+            ReportDataError(script, 0,
+                            "picture \"" + name + "\" of the loaded game missing or unreadable");
+        return slot;
+    }
+    // A layer without a name but with a picture is a colour layer; its size comes from the
+    // file, so it is held to what a picture may be.
+    if (layer.blendMode != kBlendAlpha || layer.width <= 0 || layer.height <= 0 ||
+        layer.width > bmp::kMaxDimension || layer.height > bmp::kMaxDimension)
+        return -1;
+    return m_pool.CreateColour(layer.width, layer.height, layer.r, layer.g, layer.b, 255,
+                               !m_hiddenSkip);
+}
+
+void CSceneComposer::RestoreScene(ScriptState& state) {
+    m_pool.Clear();
+    const std::string_view script = Field(state.scriptName, sizeof state.scriptName);
+    LayerSet& current = state.Current();
+    LayerSet& pending = state.Pending();
+    for (int i = 0; i < kLayerCount; ++i) {
+        LayerRecord& c = current.layers[i];
+        LayerRecord& p = pending.layers[i];
+        c.slot = c.present ? RestoreSlot(c, script) : -1;
+        const bool same = p.present && c.present &&
+                          std::memcmp(p.name, c.name, sizeof p.name) == 0 && p.r == c.r &&
+                          p.g == c.g && p.b == c.b && p.width == c.width && p.height == c.height;
+        if (same && c.slot >= 0) {
+            p.slot = c.slot;
+            m_pool.AddRef(p.slot);
+        } else {
+            p.slot = p.present ? RestoreSlot(p, script) : -1;
+        }
+    }
+    WeatherState& w = state.weather;
+    const std::string mask(Field(w.maskName, sizeof w.maskName));
+    if (mask.empty()) {
+        m_mask.AlphaPlane().FillAll(0);
+    } else if (!FillWeatherMask(mask)) {
+        ReportDataError(script, 0, "weather mask \"" + mask + "\" of the loaded game missing");
+    }
+    SortLayers(current);
+    SortLayers(pending);
+    ComposeLayers(m_scene, current);
+    ComposeLayers(m_previous, pending);
+    CopySurface(m_b, m_scene);
+    CopySurface(m_a, m_scene);
+    CopySurface(m_frame, m_scene);
+}
+
 // ---- commands ----
 
 bool CSceneComposer::ExecuteCommand(CScriptData& data) {

@@ -53,6 +53,12 @@ public:
     // image.
     void AfterLayerChange(ScriptState& state);
 
+    // After a game was loaded: the pool emptied and refilled from the pictures the two sets
+    // name (a pending layer showing what its current one shows shares its slot, as after an
+    // UpDate), the weather mask reloaded, and the current scene composed into the scene images.
+    // Pictures that cannot be loaded are reported and leave their layers empty.
+    void RestoreScene(ScriptState& state);
+
     // Rebuilds the draw order: priorities descending, equal ones in index order.
     static void SortLayers(LayerSet& set);
     // The layers of the set in draw order onto the target (black first), then the overlay and
@@ -97,6 +103,10 @@ private:
     // The weather commands (scene_weather.cpp); false when the name is none of them.
     bool WeatherCommand(CScriptData& data);
     void LoadWeatherMask(CScriptData& data);
+    // The mask plane from a picture: the overlap copied, the rest open. False when unreadable.
+    bool FillWeatherMask(const std::string& name);
+    // A slot for a layer record of a loaded game.
+    int32_t RestoreSlot(const LayerRecord& layer, std::string_view script);
     void SetRunning(int32_t on);
     CArchive* Pictures() const;
     // Layer n + 1 of the pending set for character argument i, or null (after a message) when

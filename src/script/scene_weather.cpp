@@ -34,15 +34,20 @@ void CSceneComposer::LoadWeatherMask(CScriptData& data) {
         return;
     }
     std::memcpy(w.maskName, name.data(), name.size());
-    CAlphaPlane picture;
-    if (picture.Load(name, Pictures()) != 0) {
+    if (!FillWeatherMask(name))
         data.ReportError("weather mask \"" + name +
                          "\" missing from the picture archive or unreadable; no mask");
-        return;
-    }
+}
+
+bool CSceneComposer::FillWeatherMask(const std::string& name) {
+    CAlphaPlane& mask = m_mask.AlphaPlane();
+    mask.FillAll(0);
+    CAlphaPlane picture;
+    if (picture.Load(name, Pictures()) != 0) return false;
     // Only the part that both cover: a smaller picture leaves the rest of the mask open.
     mask.BltPlane(0, 0, std::min(mask.Width(), picture.Width()),
                   std::min(mask.Height(), picture.Height()), picture, 0, 0, CAlphaPlane::kModeCopy);
+    return true;
 }
 
 bool CSceneComposer::WeatherCommand(CScriptData& data) {

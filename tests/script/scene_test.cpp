@@ -269,6 +269,32 @@ TEST_F(SceneTest, PoolRefusesPicturesWhenEverySlotIsTaken) {
     EXPECT_EQ(composer.Pool().Load("red.bmp", m_archive->get()), 7);
 }
 
+TEST_F(SceneTest, ALoadedGameGetsItsPicturesBack) {
+    Play(
+        "<BgSetColor 10,20,30>\n<ChrSet 0,red.bmp>\n<ChrSetXY 0,5,5>\n<ChrSet 1,half.bmp>\n"
+        "<UpDate>\n<ChrSet 2,blue.bmp>\n");
+    const Img shown = Read(composer.SceneImage());
+    auto saved = std::make_unique<ScriptState>(data.State());
+    // What a file may hold: a colour layer of an impossible size in the pending set.
+    saved->Pending().layers[4].present = 1;
+    saved->Pending().layers[4].blendMode = kBlendAlpha;
+    saved->Pending().layers[4].width = 2000000000;
+
+    composer.Release();
+    ASSERT_TRUE(composer.Init(kW, kH));
+    composer.RestoreScene(*saved);
+    EXPECT_EQ(Read(composer.SceneImage()), shown);
+    const LayerSet& current = saved->Current();
+    const LayerSet& pending = saved->Pending();
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(pending.layers[i].slot, current.layers[i].slot);
+        EXPECT_EQ(composer.Pool().RefCount(current.layers[i].slot), 2);
+    }
+    EXPECT_EQ(composer.Pool().RefCount(pending.layers[3].slot), 1);
+    EXPECT_EQ(pending.layers[4].slot, -1);
+    EXPECT_EQ(composer.Pool().InUse(), 4);
+}
+
 TEST_F(SceneTest, WeatherKeepsItsSettingsAndMasksWithTheOverlapOnly) {
     WeatherContext wc;
     wc.tasks = &m_tasks;
