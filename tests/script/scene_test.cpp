@@ -144,14 +144,23 @@ TEST_F(SceneTest, RateScalesCharactersAndZeroDrawsNothing) {
     struct Case {
         const char* rate;
         int32_t minPixels, maxPixels;
-    } cases[] = {{"", 64, 64}, {"100", 64, 64}, {"50", 9, 25}, {"0", 0, 0}, {"-20", 0, 0}};
+    } cases[] = {{"", 64, 64},
+                 {"100", 64, 64},
+                 {"50", 9, 25},
+                 {"0", 0, 0},
+                 {"-20", 0, 0},
+                 // A rate far past any zoom the drawing can hold must still draw safely.
+                 {"2147483647", 0, kW * kH}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.rate);
         results.clear();
-        Play(std::string("<ChrSet 0,blue.bmp>\n<ChrSetXY 0,4,4,") + c.rate + ">\n<UpDate>\n");
+        Play(std::string("<ChrDel ALL>\n<ChrSet 0,blue.bmp>\n<ChrSetXY 0,4,4,") + c.rate +
+             ">\n<UpDate>\n");
         const int32_t n = CountColour(Read(composer.SceneImage()), kBlue);
         EXPECT_GE(n, c.minPixels);
         EXPECT_LE(n, c.maxPixels);
+        results.clear();
+        Play(std::string("<ChrSet 3,half.bmp>\n<ChrSetXY 3,4,4,") + c.rate + ">\n<UpDate>\n");
     }
 }
 
