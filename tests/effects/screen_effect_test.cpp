@@ -487,6 +487,80 @@ TEST_F(ScreenEffectTest, WithoutPicturesEveryEffectEndsOnItsFirstFrame) {
     }
 }
 
+// Every format and GDI mode: the effects that end on B, or draw only B at their arguments, show
+// B exactly, so the bitmaps' round trip and the shifts keep whole pixels.
+class EffectFormats : public TransitionTest, public ::testing::WithParamInterface<int32_t> {
+public:
+    void SetUp() override {
+        TransitionTest::SetUp();
+        m_a.Release();
+        m_b.Release();
+        m_dst.Release();
+        StartDevice(GetParam());
+        Raw(m_b, 12);
+    }
+    static void Raw(CDirectDrawSurface& s, uint32_t seed) {
+        s.Release();
+        ASSERT_EQ(s.Create(kW, kH), 0);
+        std::mt19937 rng(seed);
+        const PixelView v = s.GetPixelView();
+        for (int32_t y = 0; y < kH; ++y)
+            for (int32_t i = 0; i < kW * BytesPerPixel(v.format); ++i) v.Row(y)[i] = uint8_t(rng());
+        s.ClearDirty();
+    }
+    static std::vector<uint32_t> Shown(const CDirectDrawSurface& s) {
+        std::vector<uint32_t> out(size_t(kW) * kH);
+        ConvertToXrgb8888(s.GetPixelView(), FrameRect{0, 0, kW, kH}, out.data(), kW);
+        return out;
+    }
+};
+
+TEST_P(EffectFormats, RunsEndShowingB) {
+    const std::vector<std::pair<const char*, std::function<CTransition&()>>> cases = {
+        {"Shake",
+         [this]() -> CTransition& {
+             m_set->shake.Start(2, 1, &m_dst, &m_b, 1);
+             return m_set->shake;
+         }},
+        {"Rotate",
+         [this]() -> CTransition& {
+             m_set->rotate.Start(300, 1, &m_dst, &m_b, 1);
+             return m_set->rotate;
+         }},
+        {"Blur at rate 0",
+         [this]() -> CTransition& {
+             m_set->blur.Start(300, 1024.0f, 600.0f, &m_dst, &m_b, 0, 1, 1);
+             return m_set->blur;
+         }},
+        {"Blur2 at rate 0",
+         [this]() -> CTransition& {
+             m_set->shiftBlur.Start(30, &m_dst, &m_b, 0, 0, 1);
+             return m_set->shiftBlur;
+         }},
+        {"Ripple of amplitude 0",
+         [this]() -> CTransition& {
+             m_set->water.StartRipple(300, 0, &m_dst, &m_b, 1);
+             return m_set->water;
+         }},
+    };
+    const std::vector<uint32_t> b = Shown(m_b);
+    for (const auto& [name, start] : cases) {
+        SCOPED_TRACE(name);
+        Raw(m_dst, 11);
+        m_waiter.SetDone(0);
+        CTransition& t = start();
+        Wait(t);
+        uint32_t frames = 0;
+        for (uint32_t e = 7; e < 3000 && t.Running(); e += 7, ++frames) FrameAt(e);
+        EXPECT_GT(frames, 1u);
+        EXPECT_EQ(t.Running(), 0);
+        EXPECT_EQ(m_waiter.Done(), 1);
+        EXPECT_TRUE(Shown(m_dst) == b);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, EffectFormats, ::testing::ValuesIn(kAllFormats));
+
 // --- the script's arguments ---
 
 struct ArgumentCase {
