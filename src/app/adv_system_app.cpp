@@ -7,6 +7,7 @@
 #include "app/error_log.h"
 #include "app/game_archives.h"
 #include "effects/transitions.h"
+#include "effects/weather_effects.h"
 #include "gfx/direct_draw_manager.h"
 #include "movie/mci_movie_player.h"
 #include "movie/movie_player.h"
@@ -43,6 +44,13 @@ CAdvSystemApp::CAdvSystemApp(CommandLine commandLine)
     transitions.setRunning = [this](int32_t running) { m_transitionRunning = running; };
     transitions.pictures = [this] { return PictureArchive(); };
     m_transitions = std::make_unique<CTransitions>(transitions);
+    WeatherContext weather;
+    weather.tasks = &m_tasks;
+    weather.backBuffer = [this] { return &Draw()->BackBuffer(); };
+    weather.transitionRunning = [this] { return m_transitionRunning; };
+    weather.setTransitionRunning = [this](int32_t running) { m_transitionRunning = running; };
+    weather.pictures = [this] { return PictureArchive(); };
+    m_weather = std::make_unique<CWeatherLayers>(weather);
 }
 
 int32_t CAdvSystemApp::FullScreenSetting() const {

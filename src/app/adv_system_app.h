@@ -20,6 +20,7 @@ class CReadFlags;
 class CTextDraw;
 class CArchiveEntrySource;
 class CTransitions;
+class CWeatherLayers;
 class CMoviePlayer;
 class CMciMoviePlayer;
 struct SystemData;
@@ -83,6 +84,8 @@ public:
     CAppSoundChannels& AppSoundChannels() { return m_appChannels; }
     // One object per transition, bound to this task list, window and picture archive.
     CTransitions* Transitions() { return m_transitions.get(); }
+    // The rain, snow and leaf layers, drawing on the back buffer from this task list.
+    CWeatherLayers* Weather() { return m_weather.get(); }
     // The one glyph renderer (shared state: set what a drawing needs before each call).
     CTextDraw* TextDraw() { return m_textDraw.get(); }
     // The two movie players: the streaming one for surface displays, the media-control one for
@@ -138,6 +141,7 @@ private:
     std::unique_ptr<CScriptSoundChannels> m_scriptChannels;
     CAppSoundChannels m_appChannels;
     std::unique_ptr<CTransitions> m_transitions;
+    std::unique_ptr<CWeatherLayers> m_weather;
     std::unique_ptr<CTextDraw> m_textDraw;
     std::unique_ptr<CMoviePlayer> m_moviePlayer;
     std::unique_ptr<CMciMoviePlayer> m_mciMoviePlayer;
