@@ -581,18 +581,19 @@ TEST_F(ScreenEffectTest, ScriptArgumentsPickTheEffectAndItsStartValues) {
          [](TransitionTest& f) { return Shifted(f.m_imgB, (g_rand[0] & 1) ? -20 : 20, 20); }},
         // The time is the third token whatever the option; 0 is 1 ms: upright at once.
         {"Rotate", {"WatchR", "0"}, false, [](TransitionTest& f) { return f.m_imgB; }},
+        // Equal zooms end at once on the scene the command put on screen.
         {"Blur",
          {"ON", "1024", "1024", "128", "100"},
          false,
-         [](TransitionTest& f) { return f.m_imgA; }},
+         [](TransitionTest& f) { return f.m_imgB; }},
         // Amplitude 300 is 255; the missing time is 1 ms, so the frame at 1 ms still runs.
         {"Water", {"300"}, true, [](TransitionTest& f) { return Rippled(f.m_imgB, 255, 1); }},
         // Rate "abc" reads 0 and the time -5 is 1 ms: a shift of 3 is the limit at once.
-        {"Blur2", {"x", "abc", "-5"}, false, [](TransitionTest& f) { return f.m_imgA; }},
+        {"Blur2", {"x", "abc", "-5"}, false, [](TransitionTest& f) { return f.m_imgB; }},
         {"Blur2",
          {"y", "99999999999999", "1000"},
          true,
-         [](TransitionTest& f) { return f.m_imgA; }},
+         [](TransitionTest& f) { return f.m_imgB; }},
     };
     for (const ArgumentCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -616,10 +617,14 @@ TEST_F(ScreenEffectTest, ScriptArgumentsPickTheEffectAndItsStartValues) {
         EXPECT_EQ(started->Running(), 0);
     }
     EXPECT_EQ(m_set->shiftBlur.Rate(), 255);
+    // An unknown name starts nothing and leaves the screen alone.
+    Make(m_dst, m_imgA);
     CTransition* started = nullptr;
     EXPECT_EQ(StartScreenEffect(*m_set, "Fade", {}, &m_dst, &m_b, &m_waiter, &started),
               ScreenEffectStart::kUnknownName);
     EXPECT_EQ(started, nullptr);
+    EXPECT_EQ(m_set->AnyRunning(), 0);
+    EXPECT_EQ(Read(m_dst), m_imgA);
 }
 
 // --- scene switches ---
