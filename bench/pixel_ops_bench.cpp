@@ -282,6 +282,10 @@ int Register() {
                         Run(s, f, op, p, level);
                     })->Unit(benchmark::kMicrosecond);
                 }
+    // The 24-bit bitmap of GDI mode (code 0) follows the 888 rules; its keyed copy as well.
+    benchmark::RegisterBenchmark("BM_KeyedCopy/0", [=](benchmark::State& s) {
+        Run(s, kPixelFormatDib, Op::kKeyed, BlendPath::kMmx, best);
+    })->Unit(benchmark::kMicrosecond);
     return 0;
 }
 const int kRegistered = Register();

@@ -35,8 +35,77 @@ struct Isa {
         const V eq = _mm_cmpeq_epi32(a, b);
         return _mm_and_si128(eq, _mm_shuffle_epi32(eq, _MM_SHUFFLE(2, 3, 0, 1)));
     }
+    static V And(V a, V b) { return _mm_and_si128(a, b); }
+    static V Or(V a, V b) { return _mm_or_si128(a, b); }
+    template <int N>
+    static V Sll(V a) {
+        return _mm_slli_epi16(a, N);
+    }
+    static uint32_t EqBits8(V a, V b) {
+        return static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(a, b)));
+    }
+    // Byte j of the result is all ones where bit j of `bits` is set.
+    static V BitsToBytes(uint32_t bits) {
+        const V x = _mm_cvtsi32_si128(static_cast<int>(bits));
+        const V pairs = _mm_unpacklo_epi8(x, x);           // b0 b0 b1 b1
+        const V quads = _mm_unpacklo_epi16(pairs, pairs);  // b0 x4, b1 x4
+        const V bytes = _mm_unpacklo_epi32(quads, quads);  // b0 x8, b1 x8
+        const V bit = _mm_set1_epi64x(static_cast<int64_t>(0x8040201008040201));
+        return _mm_cmpeq_epi8(_mm_and_si128(bytes, bit), bit);
+    }
     static bool AllZero(V v) { return _mm_movemask_epi8(_mm_cmpeq_epi8(v, Zero())) == 0xFFFF; }
     static bool AllOnes(V v) { return _mm_movemask_epi8(_mm_cmpeq_epi8(v, Set8(-1))) == 0xFFFF; }
+    static bool AnyFull(V v) { return _mm_movemask_epi8(_mm_cmpeq_epi8(v, Set8(-1))) != 0; }
+    static bool AnyZeroOrFull(V v) {
+        return _mm_movemask_epi8(
+                   _mm_or_si128(_mm_cmpeq_epi8(v, Set8(-1)), _mm_cmpeq_epi8(v, Zero()))) != 0;
+    }
+    // Sixteen weights widened to 16-bit lanes, alone or doubled (w * 257).
+    template <bool kDoubled>
+    [[gnu::always_inline]] static void Widen(const uint8_t* a, V& lo, V& hi) {
+        const V v = Load(a);
+        const V with = kDoubled ? v : Zero();
+        lo = _mm_unpacklo_epi8(v, with);
+        hi = _mm_unpackhi_epi8(v, with);
+    }
+    // The weights of a block of 16 pixels of 32 bits, one per 16-bit lane (even and odd bytes of
+    // a lane belong to the same pixel): four vectors of four pixels.
+    template <bool kDoubled>
+    [[gnu::always_inline]] static void WideWeights4(const uint8_t* a, V (&w)[4]) {
+        V lo, hi;
+        Widen<kDoubled>(a, lo, hi);
+        w[0] = _mm_unpacklo_epi16(lo, lo);
+        w[1] = _mm_unpackhi_epi16(lo, lo);
+        w[2] = _mm_unpacklo_epi16(hi, hi);
+        w[3] = _mm_unpackhi_epi16(hi, hi);
+    }
+    // The weights of a block of 16 pixels of 24 bits: three vectors, each with the weights of
+    // its even bytes (e) and of its odd bytes (o). Byte b belongs to pixel b / 3; each half of a
+    // result is a word shuffle of four neighbouring weights.
+    template <bool kDoubled>
+    [[gnu::always_inline]] static void WideWeights3(const uint8_t* a, V (&e)[3], V (&o)[3]) {
+        V lo, hi;
+        Widen<kDoubled>(a, lo, hi);  // pixels 0..7, 8..15
+        const V mid = _mm_castpd_si128(
+            _mm_shuffle_pd(_mm_castsi128_pd(lo), _mm_castsi128_pd(hi), 1));  // pixels 4..11
+        const V first = _mm_shuffle_epi32(lo, _MM_SHUFFLE(2, 1, 1, 0));      // 0..3 | 2..5
+        const V last = _mm_shuffle_epi32(hi, _MM_SHUFFLE(3, 2, 2, 1));       // 10..13 | 12..15
+        // Even bytes 0..14: pixels 0 0 1 2 | 2 3 4 4; odd bytes 1..15: 0 1 1 2 | 3 3 4 5.
+        e[0] = _mm_shufflehi_epi16(_mm_shufflelo_epi16(first, _MM_SHUFFLE(2, 1, 0, 0)),
+                                   _MM_SHUFFLE(2, 2, 1, 0));
+        o[0] = _mm_shufflehi_epi16(_mm_shufflelo_epi16(first, _MM_SHUFFLE(2, 1, 1, 0)),
+                                   _MM_SHUFFLE(3, 2, 1, 1));
+        // Even bytes 16..30: pixels 5 6 6 7 | 8 8 9 10; odd: 5 6 7 7 | 8 9 9 10.
+        e[1] = _mm_shufflehi_epi16(_mm_shufflelo_epi16(mid, _MM_SHUFFLE(3, 2, 2, 1)),
+                                   _MM_SHUFFLE(2, 1, 0, 0));
+        o[1] = _mm_shufflehi_epi16(_mm_shufflelo_epi16(mid, _MM_SHUFFLE(3, 3, 2, 1)),
+                                   _MM_SHUFFLE(2, 1, 1, 0));
+        // Even bytes 32..46: pixels 10 11 12 12 | 13 14 14 15; odd: 11 11 12 13 | 13 14 15 15.
+        e[2] = _mm_shufflehi_epi16(_mm_shufflelo_epi16(last, _MM_SHUFFLE(2, 2, 1, 0)),
+                                   _MM_SHUFFLE(3, 2, 2, 1));
+        o[2] = _mm_shufflehi_epi16(_mm_shufflelo_epi16(last, _MM_SHUFFLE(3, 2, 1, 1)),
+                                   _MM_SHUFFLE(3, 3, 2, 1));
+    }
     // Four pixels' weights, each repeated over its four bytes.
     static V Weights4(const uint8_t* a) {
         int32_t four;

@@ -269,6 +269,8 @@ struct CGlyphService::Impl {
             r.fallback = true;
         }
         r.syntheticBold = bold && !hasBold;
+        // Names come from settings and scripts: remember a bounded number of them.
+        if (resolved.size() >= 256) resolved.clear();
         resolved[key] = r;
         return r;
     }

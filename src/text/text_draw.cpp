@@ -156,6 +156,9 @@ std::vector<TextCharacter> SplitCharacters(std::string_view text, size_t maxChar
 }
 
 CTextDraw::CTextDraw() {
+    // The service is made first so that it ends after every renderer, even one in a static:
+    // a renderer gives its fonts back when it ends.
+    CGlyphService::Global();
     ResetState();
 }
 

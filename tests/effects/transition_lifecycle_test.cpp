@@ -329,7 +329,7 @@ TEST_F(LifecycleTest, RunningFlagFollowsAnyTransition) {
     RunFrames(*this, 10, 200);
     EXPECT_EQ(m_running, 0);
     EXPECT_EQ(m_set->AnyRunning(), 0);
-    EXPECT_EQ(m_set->All().size(), 15u);
+    EXPECT_EQ(m_set->All().size(), 19u);  // fifteen transitions, four screen effects
 }
 
 }  // namespace

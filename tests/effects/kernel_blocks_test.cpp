@@ -1,0 +1,128 @@
+// The vector kernels work in blocks (one vector of weights, or of 24-bit pixels) and take
+// shortcuts for blocks that are wholly clear, wholly opaque or free of the key: these cases put
+// the weight and key patterns that switch between the shortcuts exactly at block edges and
+// compare every vector level with the reference kernels.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "effects/pixel_kernels.h"
+
+namespace {
+
+// One weight pattern: `runs` lists (length, weight) pairs repeated over the row, weight -1 being
+// a random byte in 1..254.
+struct Pattern {
+    const char* name;
+    std::vector<std::pair<int32_t, int32_t>> runs;
+};
+
+const Pattern kPatterns[] = {
+    {"clear", {{1, 0}}},
+    {"opaque", {{1, 255}}},
+    {"translucent", {{1, -1}}},
+    {"clear and opaque blocks of 16", {{16, 0}, {16, 255}}},
+    {"clear and translucent blocks of 32", {{32, 0}, {32, -1}}},
+    {"opaque and translucent blocks of 32", {{32, 255}, {32, -1}}},
+    {"one opaque pixel in 31 translucent", {{31, -1}, {1, 255}}},
+    {"one clear pixel in 31 translucent", {{31, -1}, {1, 0}}},
+    {"one opaque pixel in 15 translucent", {{15, -1}, {1, 255}}},
+    {"one clear pixel in 17 translucent", {{17, -1}, {1, 0}}},
+    {"two clear pixels every 8", {{6, -1}, {2, 0}}},
+    {"two opaque pixels every 8", {{6, -1}, {2, 255}}},
+};
+
+std::vector<uint8_t> Weights(const Pattern& p, int32_t n, std::mt19937& rng) {
+    std::uniform_int_distribution<int> mid(1, 254);
+    std::vector<uint8_t> w;
+    while (static_cast<int32_t>(w.size()) < n)
+        for (auto [length, weight] : p.runs)
+            for (int32_t k = 0; k < length; ++k)
+                w.push_back(static_cast<uint8_t>(weight < 0 ? mid(rng) : weight));
+    w.resize(static_cast<size_t>(n) + 40);
+    return w;
+}
+
+std::vector<uint8_t> RandomBytes(size_t n, std::mt19937& rng) {
+    std::vector<uint8_t> v(n + 160);
+    for (auto& b : v) b = static_cast<uint8_t>(rng());
+    return v;
+}
+
+using WeightKernel = std::function<void(const PixelKernels&, uint8_t* d, const uint8_t* s,
+                                        const uint8_t* a, int32_t w, int32_t bpp)>;
+
+class KernelBlocks : public ::testing::TestWithParam<KernelLevel> {
+protected:
+    void SetUp() override {
+        if (!KernelLevelSupported(GetParam())) GTEST_SKIP() << "processor lacks this level";
+    }
+};
+
+TEST_P(KernelBlocks, WeightBlendsAtBlockEdges) {
+    const std::pair<const char*, WeightKernel> kernels[] = {
+        {"alphaPlain", [](const PixelKernels& k, uint8_t* d, const uint8_t* s, const uint8_t* a,
+                          int32_t w, int32_t bpp) { k.alphaPlain(d, s, a, w, bpp); }},
+        {"alphaMmx", [](const PixelKernels& k, uint8_t* d, const uint8_t* s, const uint8_t* a,
+                        int32_t w, int32_t bpp) { k.alphaMmx(d, s, a, w, bpp); }},
+        {"mapPlain", [](const PixelKernels& k, uint8_t* d, const uint8_t* s, const uint8_t* a,
+                        int32_t w, int32_t bpp) { k.mapPlain(d, d, s, a, w, bpp); }},
+        {"mapMmx", [](const PixelKernels& k, uint8_t* d, const uint8_t* s, const uint8_t* a,
+                      int32_t w, int32_t bpp) { k.mapMmx(d, d, s, a, w, bpp); }},
+    };
+    std::mt19937 rng(11);
+    for (const Pattern& p : kPatterns)
+        for (int32_t bpp : {3, 4})
+            for (int32_t w : {31, 32, 33, 64, 95, 97, 130})
+                for (int32_t shift : {0, 1, 15, 16, 31}) {
+                    // The pattern starts `shift` pixels before the row, moving its edges
+                    // across the blocks.
+                    const std::vector<uint8_t> a = Weights(p, w + shift, rng);
+                    const std::vector<uint8_t> s = RandomBytes(size_t(w) * bpp, rng);
+                    const std::vector<uint8_t> d = RandomBytes(size_t(w) * bpp, rng);
+                    for (const auto& [name, kernel] : kernels) {
+                        std::vector<uint8_t> want = d, got = d;
+                        kernel(kReferenceKernels, want.data(), s.data(), a.data() + shift, w, bpp);
+                        kernel(KernelsFor(GetParam()), got.data(), s.data(), a.data() + shift, w,
+                               bpp);
+                        ASSERT_EQ(got, want) << name << " " << p.name << " bpp " << bpp << " width "
+                                             << w << " shift " << shift;
+                    }
+                }
+}
+
+// 24-bit keyed copy with pixels that are the key, miss it by one byte (each of the three), or
+// are random, so that partial matches meet at pixel and vector edges.
+TEST_P(KernelBlocks, KeyedCopyOf24BitPixelsAtBlockEdges) {
+    const uint8_t kKey[3] = {0x00, 0xFF, 0x00};
+    std::mt19937 rng(12);
+    // share 0: no key; 1, 2: near misses, keys and random pixels mixed; 3: all key.
+    for (int32_t share : {0, 1, 2, 3})
+        for (int32_t w = 1; w <= 100; ++w)
+            for (int32_t offset : {0, 1, 2}) {
+                std::vector<uint8_t> s = RandomBytes(size_t(w + offset) * 3, rng);
+                const std::vector<uint8_t> d = RandomBytes(size_t(w + offset) * 3, rng);
+                for (int32_t i = 0; i < w + offset; ++i) {
+                    const int32_t kind = share == 3 ? 3 : static_cast<int32_t>(rng() % 6);
+                    if (share == 0 || kind >= 3 + share) continue;  // random
+                    for (int32_t c = 0; c < 3; ++c) s[3 * i + c] = kKey[c];
+                    if (kind < 3) s[3 * i + kind] ^= 0x10;  // a near miss in byte `kind`
+                }
+                std::vector<uint8_t> want = d, got = d;
+                kReferenceKernels.key24(want.data() + 3 * offset, s.data() + 3 * offset, w);
+                KernelsFor(GetParam()).key24(got.data() + 3 * offset, s.data() + 3 * offset, w);
+                ASSERT_EQ(got, want) << "share " << share << " width " << w << " offset " << offset;
+            }
+}
+
+std::string LevelName(const ::testing::TestParamInfo<KernelLevel>& info) {
+    return info.param == KernelLevel::kAvx2 ? "Avx2" : "Sse2";
+}
+
+INSTANTIATE_TEST_SUITE_P(Vector, KernelBlocks,
+                         ::testing::Values(KernelLevel::kSse2, KernelLevel::kAvx2), LevelName);
+
+}  // namespace
