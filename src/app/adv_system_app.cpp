@@ -62,6 +62,9 @@ CAdvSystemApp::~CAdvSystemApp() {
     m_tasks.KillAll();
     // The menus must not outlive their place on the window.
     if (m_window.Handle()) m_window.SetMenu(nullptr);
+    // A window still open here would dispatch its last messages to listeners owned by this
+    // object after they are gone: close it while they live.
+    m_window.Destroy();
 }
 
 int32_t CAdvSystemApp::Main() {
