@@ -431,6 +431,33 @@ TEST_F(ScreenEffectTest, ShakeCyclesRepeatThePhasesAndEndUnshifted) {
     EXPECT_EQ(Read(m_dst), m_imgB);
 }
 
+// The water transition and the ripple share one object: either start ends the other first, each
+// with its own final picture, and wakes its waiter.
+TEST_F(ScreenEffectTest, RippleAndWaterTransitionEndEachOtherCleanly) {
+    m_set->water.Start(256, &m_dst, &m_a, &m_b, 3, 1);
+    Wait(m_set->water);
+    FrameAt(100);
+    CEffectLink second;
+    m_set->water.StartRipple(50, 30, &m_dst, &m_b, 1);
+    EXPECT_EQ(m_waiter.Done(), 1);
+    EXPECT_EQ(Read(m_dst), m_imgB);
+    m_set->water.Link().SetTarget(&second);
+    m_startTime = m_clock.Now();
+    FrameAt(20);
+    const Img rippled = Rippled(m_imgB, 30, 20);
+    EXPECT_EQ(Read(m_dst), rippled);
+    // Now the transition again: the ripple leaves its frame, and the transition runs whole.
+    CEffectLink third;
+    m_set->water.Start(256, &m_dst, &m_a, &m_b, 3, 1);
+    EXPECT_EQ(second.Done(), 1);
+    EXPECT_EQ(Read(m_dst), rippled);
+    m_set->water.Link().SetTarget(&third);
+    m_startTime = m_clock.Now();
+    for (uint32_t e = 10; e <= 260; e += 10) FrameAt(e);
+    EXPECT_EQ(third.Done(), 1);
+    EXPECT_EQ(Read(m_dst), m_imgB);
+}
+
 // Ten times a long duration must not wrap into a short one.
 TEST_F(ScreenEffectTest, ShiftBlurOfAVeryLongTimeStaysStill) {
     m_set->shiftBlur.Start(429496730, &m_dst, &m_b, 0, 128, 1);
