@@ -7,7 +7,10 @@
 #include "app/error_log.h"
 #include "app/game_archives.h"
 #include "effects/transitions.h"
+#include "effects/weather_effects.h"
 #include "gfx/direct_draw_manager.h"
+#include "movie/mci_movie_player.h"
+#include "movie/movie_player.h"
 #include "persist/read_flags.h"
 #include "persist/system_data.h"
 #include "platform/message_box.h"
@@ -15,6 +18,7 @@
 #include "resources/menus.h"
 #include "script/entry_source.h"
 #include "script/script_data.h"
+#include "text/text_draw.h"
 
 CAdvSystemApp* AdvApp() {
     return static_cast<CAdvSystemApp*>(App());
@@ -29,7 +33,10 @@ CAdvSystemApp::CAdvSystemApp(CommandLine commandLine)
       m_seArc(std::make_unique<CArchive>()),
       m_voiceArc(std::make_unique<CArchive>()),
       m_voice2Arc(std::make_unique<CArchive>()),
-      m_scriptChannels(std::make_unique<CScriptSoundChannels>()) {
+      m_scriptChannels(std::make_unique<CScriptSoundChannels>()),
+      m_textDraw(std::make_unique<CTextDraw>()),
+      m_moviePlayer(std::make_unique<CMoviePlayer>()),
+      m_mciMoviePlayer(std::make_unique<CMciMoviePlayer>()) {
     SetPixelFormat(m_commandLine.pixelFormat);
     TransitionContext transitions;
     transitions.tasks = &m_tasks;
@@ -37,6 +44,13 @@ CAdvSystemApp::CAdvSystemApp(CommandLine commandLine)
     transitions.setRunning = [this](int32_t running) { m_transitionRunning = running; };
     transitions.pictures = [this] { return PictureArchive(); };
     m_transitions = std::make_unique<CTransitions>(transitions);
+    WeatherContext weather;
+    weather.tasks = &m_tasks;
+    weather.backBuffer = [this] { return &Draw()->BackBuffer(); };
+    weather.transitionRunning = [this] { return m_transitionRunning; };
+    weather.setTransitionRunning = [this](int32_t running) { m_transitionRunning = running; };
+    weather.pictures = [this] { return PictureArchive(); };
+    m_weather = std::make_unique<CWeatherLayers>(weather);
 }
 
 int32_t CAdvSystemApp::FullScreenSetting() const {
@@ -48,6 +62,9 @@ CAdvSystemApp::~CAdvSystemApp() {
     m_tasks.KillAll();
     // The menus must not outlive their place on the window.
     if (m_window.Handle()) m_window.SetMenu(nullptr);
+    // A window still open here would dispatch its last messages to listeners owned by this
+    // object after they are gone: close it while they live.
+    m_window.Destroy();
 }
 
 int32_t CAdvSystemApp::Main() {
@@ -119,10 +136,7 @@ bool CAdvSystemApp::StartUp() {
     if (!OpenArchivesAndTables()) return false;
     m_movieSkip = ReadStartupSettings(m_install.installPath);
     m_transitionRunning = 0;
-    m_readFlags = std::make_unique<CReadFlags>();
-    m_scriptData->SetClickWaitHook([this](CScriptData& d) {
-        if (m_readFlags) m_readFlags->OnClickWait(d);
-    });
+    m_readFlags = StartReadFlags(*m_scriptData, m_window.Handle());
     LoadMenuBar();
     // One sound device serves every channel: a second, never opened, would leave them silent.
     m_appChannels.Bind(&m_sound, &m_tasks, Archives());
@@ -135,7 +149,8 @@ bool CAdvSystemApp::StartUp() {
     }
     m_tasks.Sweep();
     m_tasks.AddTask(&m_draw, CDraw::kPriority);
-    // The glyph renderer is prepared here.
+    // Without its scratch bitmaps the renderer draws no text; the game still runs.
+    if (!m_textDraw->Init()) ErrorLog().Printf("the glyph renderer cannot be prepared");
     m_scriptData->LoadSystem();
     // A screen mode forced on the command line stays in step with the setting Alt+Enter reads.
     if (m_commandLine.fullScreen >= 0) m_scriptData->System().fullScreen = m_draw.IsFullScreen();
@@ -206,10 +221,8 @@ void CAdvSystemApp::Shutdown() {
     if (m_draw.IsFullScreen()) SetFullScreen(0);
     if (!m_scriptData->SaveSystem())
         ErrorLog().Write("CAdvSystemApp: the system data could not be saved");
-    if (m_readFlags && m_readFlags->Loaded() && !m_readFlags->SaveReadFlags(m_install.installPath))
-        ErrorLog().Write("CAdvSystemApp: the read flags could not be saved");
     // The script data's run-time state is released here.
-    m_readFlags.reset();
+    StopReadFlags(m_readFlags, *m_scriptData, m_install.installPath);
     m_instanceLock.Release();
     // The game runner returns to the title here.
     m_appChannels.StopAll();
@@ -219,8 +232,14 @@ void CAdvSystemApp::SetFullScreen(int32_t on) {
     on = on ? 1 : 0;
     if (m_draw.IsFullScreen() == on) return;
     m_draw.SwitchFullScreen(on);
-    // A running movie follows the new mode here.
+    if (m_moviePlayer->Playing() && m_draw.BackBuffer().GetPixelFormat() != kPixelFormatDib)
+        m_moviePlayer->FollowScreenMode();
     UpdateScreenMarks();
+}
+
+void CAdvSystemApp::StopMovies() {
+    m_moviePlayer->Stop();
+    m_mciMoviePlayer->Stop();
 }
 
 void CAdvSystemApp::UpdateScreenMarks() {
@@ -238,7 +257,7 @@ int32_t CAdvSystemApp::ConfirmExit() {
     int32_t answer = ShowMessageBox(m_window.Handle(), title + Sjis("を終了します、宜しいですか？"),
                                     title, MB_OKCANCEL | MB_ICONINFORMATION);
     if (answer != IDOK) return 0;
-    // A running movie is stopped here.
+    StopMovies();
     m_window.Destroy();
     PostQuitMessage(0);
     return 1;

@@ -17,8 +17,12 @@
 
 class CScriptData;
 class CReadFlags;
+class CTextDraw;
 class CArchiveEntrySource;
 class CTransitions;
+class CWeatherLayers;
+class CMoviePlayer;
+class CMciMoviePlayer;
 struct SystemData;
 
 // Check marks, greyed items and the first file item's wording of the menu bar and the popup
@@ -80,6 +84,15 @@ public:
     CAppSoundChannels& AppSoundChannels() { return m_appChannels; }
     // One object per transition, bound to this task list, window and picture archive.
     CTransitions* Transitions() { return m_transitions.get(); }
+    // The rain, snow and leaf layers, drawing on the back buffer from this task list.
+    CWeatherLayers* Weather() { return m_weather.get(); }
+    // The one glyph renderer (shared state: set what a drawing needs before each call).
+    CTextDraw* TextDraw() { return m_textDraw.get(); }
+    // The two movie players: the streaming one for surface displays, the media-control one for
+    // the bitmap display.
+    CMoviePlayer* MoviePlayer() { return m_moviePlayer.get(); }
+    CMciMoviePlayer* MciMoviePlayer() { return m_mciMoviePlayer.get(); }
+    void StopMovies();
 
     // The system sounds of the title and the menus: the click sounds "se001.ogg" (1) and
     // "se002.ogg" (2), the title and gallery music, and the volumes and mutes of the settings
@@ -128,6 +141,10 @@ private:
     std::unique_ptr<CScriptSoundChannels> m_scriptChannels;
     CAppSoundChannels m_appChannels;
     std::unique_ptr<CTransitions> m_transitions;
+    std::unique_ptr<CWeatherLayers> m_weather;
+    std::unique_ptr<CTextDraw> m_textDraw;
+    std::unique_ptr<CMoviePlayer> m_moviePlayer;
+    std::unique_ptr<CMciMoviePlayer> m_mciMoviePlayer;
 };
 
 // The application pointer as the game's class.

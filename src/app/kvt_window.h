@@ -62,6 +62,7 @@ public:
     CMenu* SetMenu(CMenu* menu);
     CMenu* Menu() const;
     void SetIgnoredMessage(uint32_t msg) { m_ignoredMessage = msg; }
+    uint32_t IgnoredMessage() const { return m_ignoredMessage; }
 
     CListenerList& Listeners() { return m_listeners; }
     WindowHandle Handle() const { return m_platform.Handle(); }

@@ -54,13 +54,12 @@ void CTransition::Launch(int32_t notify) {
     m_start = GetTime();
     if (m_context.listeners) m_context.listeners->Register(this, 0);
     SetRemoved(0);
-    if (m_context.tasks) {
-        // Ended earlier in this frame and not yet swept: it is still linked where it belongs.
-        if (m_context.tasks->HasTask(this))
-            Revive();
-        else
-            m_context.tasks->AddTask(this, kPriority);
-    }
+    // A task ended and not yet swept is still linked where it belongs; either way the kill of
+    // an earlier end (an owner's, or the finish of a run cut short by this start) is taken back,
+    // or the list would drop the new run unseen and its waiter would wait for ever.
+    if (m_context.tasks && !m_context.tasks->HasTask(this))
+        m_context.tasks->AddTask(this, kPriority);
+    Revive();
     m_link.SetBusy(0);
     m_skipRequest = 0;
     m_running = 1;

@@ -183,27 +183,47 @@ CWaterTransition::CWaterTransition()
             m_offset[size_t(s) * 256 + a] = int16_t(a * (s - 128) / 255);
 }
 
-void CWaterTransition::Start(int32_t t, CDirectDrawSurface* dst, CDirectDrawSurface* a,
-                             CDirectDrawSurface* b, int32_t /*mode*/, int32_t notify) {
-    BeginStart();
-    m_timing = MakeTiming(Duration(t), 256);
-    m_dst = dst;
-    m_a = a;
-    m_b = b;
+void CWaterTransition::MakeRings(const CDirectDrawSurface* dst) {
     if (dst && (dst->Width() != m_tableW || dst->Height() != m_tableH)) {
         m_tableW = dst->Width();
         m_tableH = dst->Height();
         DistanceMap(m_rings, m_tableW, m_tableH,
                     [](double r) { return 32 * int32_t(std::trunc(r * 0.5)); });
     }
+}
+
+void CWaterTransition::Start(int32_t t, CDirectDrawSurface* dst, CDirectDrawSurface* a,
+                             CDirectDrawSurface* b, int32_t /*mode*/, int32_t notify) {
+    BeginStart();
+    m_mode = 3;
+    m_timing = MakeTiming(Duration(t), 256);
+    m_dst = dst;
+    m_a = a;
+    m_b = b;
+    MakeRings(dst);
     if (!dst || !a || !b || !MakeOwnSurface(m_own, dst)) FinishOnFirstStep();
     Launch(notify);
 }
 
-void CWaterTransition::Ripple(int32_t amplitude, int32_t phi) {
+void CWaterTransition::StartRipple(int32_t d, int32_t amplitude, CDirectDrawSurface* dst,
+                                   CDirectDrawSurface* b, int32_t notify) {
+    BeginStart();
+    m_mode = 0;
+    m_duration = Duration(d);
+    // Scripts pass any number; the offset table has amplitudes 0..255 only.
+    m_amplitude = std::clamp(amplitude, 0, 255);
+    m_dst = dst;
+    m_a = nullptr;
+    m_b = b;
+    MakeRings(dst);
+    if (!dst || !b) FinishOnFirstStep();
+    Launch(notify);
+}
+
+void CWaterTransition::Ripple(CDirectDrawSurface& source, int32_t amplitude, int32_t phi) {
     {
         LockedView d(m_dst);
-        LockedView s(&m_own);
+        LockedView s(&source);
         if (!d.Ok() || !s.Ok() || !SameShape(s.View(), d.View())) return;
         const PixelView& dv = d.View();
         const PixelView& sv = s.View();
@@ -227,16 +247,23 @@ void CWaterTransition::Ripple(int32_t amplitude, int32_t phi) {
 }
 
 void CWaterTransition::StepFrame() {
+    if (m_mode == 0) {
+        const uint32_t elapsed = Elapsed();
+        Ripple(*m_b, m_amplitude, int32_t(std::trunc(-0.1 * double(elapsed))));
+        if (elapsed > m_duration) Finish();
+        return;
+    }
     const uint32_t steps = Steps(m_timing);
     if (steps == 0) return;
     const int32_t rate = static_cast<int32_t>(Value(m_timing, steps, 255));
     CrossBlt(m_own, *m_a, 0, 0, m_own.Width(), m_own.Height(), *m_b, 0, 0, rate);
     const int32_t amplitude = std::min(255, rate < 128 ? 2 * rate : 2 * (255 - rate));
     const int32_t phi = int32_t(std::trunc(-0.1 * double(Elapsed())));
-    Ripple(amplitude, phi);
+    Ripple(m_own, amplitude, phi);
     if (rate == 255) Finish();
 }
 
 void CWaterTransition::FinalDraw() {
-    if (m_dst) ShowB(m_dst, m_b, SurfaceRect(*m_dst, nullptr));
+    // The ripple leaves its last frame.
+    if (m_mode != 0 && m_dst) ShowB(m_dst, m_b, SurfaceRect(*m_dst, nullptr));
 }

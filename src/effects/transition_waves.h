@@ -65,12 +65,19 @@ private:
     CDirectDrawSurface m_own;
 };
 
-// "Water": a cross-fade seen through rings of ripples that rise and settle again.
+// "Water": a cross-fade seen through rings of ripples that rise and settle again. Started as a
+// ripple instead, it runs the rings over B at a constant amplitude for a time and leaves the last
+// rippled frame on screen.
 class CWaterTransition : public CTransition {
 public:
     CWaterTransition();
     void Start(int32_t t, CDirectDrawSurface* dst, CDirectDrawSurface* a, CDirectDrawSurface* b,
                int32_t mode, int32_t notify);
+    // The amplitude is taken into the table's range 0..255.
+    void StartRipple(int32_t d, int32_t amplitude, CDirectDrawSurface* dst, CDirectDrawSurface* b,
+                     int32_t notify);
+    int32_t Mode() const { return m_mode; }
+    int32_t RippleAmplitude() const { return m_amplitude; }
 
     int32_t SineAt(int32_t i) const { return m_s[size_t(i & 1023)]; }
     int32_t Offset(int32_t s, int32_t a) const {
@@ -83,13 +90,17 @@ protected:
     void ReleaseOwn() override { m_own.Release(); }
 
 private:
-    void Ripple(int32_t amplitude, int32_t phi);
+    void Ripple(CDirectDrawSurface& source, int32_t amplitude, int32_t phi);
+    void MakeRings(const CDirectDrawSurface* dst);
 
     std::vector<int32_t> m_s;
     std::vector<int16_t> m_offset;  // Td
     std::vector<int32_t> m_rings;   // Rw
     int32_t m_tableW = 0, m_tableH = 0;
     Timing m_timing;
+    int32_t m_mode = 3;  // 3 the transition, 0 the ripple
+    int32_t m_amplitude = 0;
+    uint32_t m_duration = 1;
     CDirectDrawSurface* m_dst = nullptr;
     CDirectDrawSurface* m_a = nullptr;
     CDirectDrawSurface* m_b = nullptr;

@@ -218,13 +218,16 @@ void CPatternTransition::Start(int32_t t, const std::string& sheet, int32_t fram
 void CPatternTransition::DrawFrame(int32_t f) {
     const int64_t srcX = int64_t(m_tileW) * f;
     const bool sheet = m_sheet.HasSurface() && srcX < m_sheet.Width();
-    for (int32_t r = 0; r < m_rows; ++r) {
-        for (int32_t c = 0; c < m_columns; ++c) {
-            const int32_t x = c * m_tileW, y = r * m_tileH;
-            const int32_t w = std::min(m_tileW, m_dst->Width() - x);
-            const int32_t h = std::min(m_tileH, m_dst->Height() - y);
-            Blt(*m_dst, x, y, w, h, *m_b, x, y, 0);
-            if (sheet) Blt(*m_dst, x, y, w, h, m_sheet, int32_t(srcX), 0, 2);
+    // The tiles are disjoint and cover the screen, so B's tiles are one copy of B.
+    ShowB(m_dst, m_b, SurfaceRect(*m_dst, nullptr));
+    if (sheet) {
+        for (int32_t r = 0; r < m_rows; ++r) {
+            for (int32_t c = 0; c < m_columns; ++c) {
+                const int32_t x = c * m_tileW, y = r * m_tileH;
+                const int32_t w = std::min(m_tileW, m_dst->Width() - x);
+                const int32_t h = std::min(m_tileH, m_dst->Height() - y);
+                Blt(*m_dst, x, y, w, h, m_sheet, int32_t(srcX), 0, 2);
+            }
         }
     }
     m_lastDrawn = f;

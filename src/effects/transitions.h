@@ -1,9 +1,11 @@
-// The application's one object of each transition class, made once and started again for every
-// use, all bound to the same task list, listener list, running flag and picture archive.
+// The application's one object of each transition and screen-effect class, made once and started
+// again for every use, all bound to the same task list, listener list, running flag and picture
+// archive.
 #pragma once
 
 #include <vector>
 
+#include "effects/screen_effects.h"
 #include "effects/transition.h"
 #include "effects/transition_fades.h"
 #include "effects/transition_waves.h"
@@ -30,10 +32,16 @@ public:
     CRasterTransition raster;              // "Raster"
     CWhirlTransition whirl;                // "Whirl"
     CPatternAlphaTransition patternAlpha;  // "AlphaC"
-    CWaterTransition water;                // "Water"
+    CWaterTransition water;                // "Water", and the "Water" effect (StartRipple)
     CNoiseTransition noise;                // "NoiseC"
     CScrollTransition scroll;              // "Scroll"
     CImageCrossTransition imageCross;      // "ImageCross"
     CImageSlideTransition imageSlide;      // "ImageCross2"
     CPatternTransition pattern;            // "Pattern"
+
+    // The screen effects.
+    CShakeEffect shake;          // "Shake"
+    CRotateEffect rotate;        // "Rotate"
+    CBlurEffect blur;            // "Blur"
+    CShiftBlurEffect shiftBlur;  // "Blur2"
 };

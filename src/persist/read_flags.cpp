@@ -143,69 +143,82 @@ bool CReadFlags::Matches(const std::vector<Entry>& entries,
     return true;
 }
 
-CReadFlags::LoadResult CReadFlags::LoadReadFlags(const std::vector<Entry>& entries,
-                                                 const std::string& baseFolder) {
+CReadFlags::LoadResult CReadFlags::Adopt(const std::vector<Entry>& entries,
+                                         const std::vector<uint8_t>* stored) {
     m_loaded = false;
     m_protectFile = false;
     m_haveCurrentName = false;
     m_current = -1;
     if (entries.empty()) {
         Free();
-        ErrorLog().Write("CReadFlags: the script archive lists no entries; no read flags");
         return LoadResult::kFailed;
     }
     Build(entries);
     m_loaded = true;
-
-    const std::string path = NativePath(EnginePath(baseFolder));
-    std::optional<std::vector<uint8_t>> bytes = ReadWholeFile(path);
-    if (!bytes) {
-        if (FileExists(path)) {
-            // There but unreadable: keep it rather than write over what it may hold.
-            ErrorLog().Printf("CReadFlags: %s cannot be read; it is left as it is", path.c_str());
-            m_protectFile = true;
-            return LoadResult::kDamaged;
-        }
-        if (!SaveReadFlags(baseFolder))
-            ErrorLog().Printf("CReadFlags: %s cannot be written", path.c_str());
-        return LoadResult::kBuilt;
-    }
+    if (!stored) return LoadResult::kBuilt;
 
     std::vector<OldEntry> old;
-    const bool whole = Decode(*bytes, old);
+    const bool whole = Decode(*stored, old);
     // Flags follow their script by name, so adding or removing a script moves nothing.
     for (const OldEntry& e : old) {
         int32_t i = FindScript(e.name);
-        if (i < 0 || e.name.size() != m_names[static_cast<size_t>(i)].size()) continue;
+        if (i < 0) continue;
         const size_t n = std::min<size_t>(e.flags.size(), m_waits[static_cast<size_t>(i)]);
         for (size_t k = 1; k <= n; ++k) {
             const size_t pos = m_offsets[static_cast<size_t>(i)] + k;
             if (pos < m_flags.size()) m_flags[pos] = e.flags[k - 1];
         }
     }
-    if (whole && Matches(entries, old)) return LoadResult::kLoaded;
+    if (!whole) return LoadResult::kDamaged;
+    return Matches(entries, old) ? LoadResult::kLoaded : LoadResult::kMigrated;
+}
 
-    if (!whole) {
-        const std::string bad = path + ".bad";
-        ErrorLog().Printf(
-            "CReadFlags: %s is damaged (%zu bytes); kept as %s, the readable flags "
-            "carried over",
-            path.c_str(), bytes->size(), bad.c_str());
-        if (!WriteFileAtomic(bad, bytes->data(), bytes->size())) {
-            ErrorLog().Printf("CReadFlags: %s cannot be written; %s is left as it is", bad.c_str(),
-                              path.c_str());
-            m_protectFile = true;
-            return LoadResult::kDamaged;
-        }
-        if (!SaveReadFlags(baseFolder))
-            ErrorLog().Printf("CReadFlags: %s cannot be written", path.c_str());
+CReadFlags::LoadResult CReadFlags::LoadReadFlags(const std::vector<Entry>& entries,
+                                                 const std::string& baseFolder) {
+    const std::string path = NativePath(EnginePath(baseFolder));
+    if (entries.empty()) {
+        Adopt(entries, nullptr);
+        ErrorLog().Write("CReadFlags: the script archive lists no entries; no read flags");
+        return LoadResult::kFailed;
+    }
+    std::optional<std::vector<uint8_t>> bytes = ReadWholeFile(path);
+    if (!bytes && FileExists(path)) {
+        // There but unreadable: keep it rather than write over what it may hold.
+        Adopt(entries, nullptr);
+        ErrorLog().Printf("CReadFlags: %s cannot be read; it is left as it is", path.c_str());
+        m_protectFile = true;
         return LoadResult::kDamaged;
     }
-    ShowMessageBox(m_owner, Cp932("既読情報が変更されておりますので\r\n変更処理を行います"),
-                   Cp932("既読情報チェック"), MB_OK);
+    const LoadResult result = Adopt(entries, bytes ? &*bytes : nullptr);
+    switch (result) {
+        case LoadResult::kLoaded:
+        case LoadResult::kFailed:
+            return result;
+        case LoadResult::kBuilt:
+            break;
+        case LoadResult::kMigrated:
+            ShowMessageBox(m_owner, Cp932("既読情報が変更されておりますので\r\n変更処理を行います"),
+                           Cp932("既読情報チェック"), MB_OK);
+            break;
+        case LoadResult::kDamaged: {
+            const std::string bad = path + ".bad";
+            ErrorLog().Printf(
+                "CReadFlags: %s is damaged (%zu bytes); kept as %s, the readable "
+                "flags carried over",
+                path.c_str(), bytes->size(), bad.c_str());
+            if (!WriteFileAtomic(bad, bytes->data(), bytes->size())) {
+                ErrorLog().Printf("CReadFlags: %s cannot be written; %s is left as it is",
+                                  bad.c_str(), path.c_str());
+                m_protectFile = true;
+                return result;
+            }
+            break;
+        }
+    }
+    // Written once, after whatever was carried over.
     if (!SaveReadFlags(baseFolder))
         ErrorLog().Printf("CReadFlags: %s cannot be written", path.c_str());
-    return LoadResult::kMigrated;
+    return result;
 }
 
 std::vector<uint8_t> CReadFlags::Encode() const {
@@ -332,4 +345,21 @@ CReadFlags::LoadResult LoadReadFlagsAtStartUp(CReadFlags& flags,
     if (result == CReadFlags::LoadResult::kDamaged || result == CReadFlags::LoadResult::kFailed)
         Box(owner, "既読が初期化されていません", "ERROR");
     return result;
+}
+
+std::unique_ptr<CReadFlags> StartReadFlags(CScriptData& data, WindowHandle owner) {
+    auto flags = std::make_unique<CReadFlags>();
+    flags->SetOwnerWindow(owner);
+    CReadFlags* store = flags.get();
+    data.SetClickWaitHook([store](CScriptData& d) { store->OnClickWait(d); });
+    return flags;
+}
+
+void StopReadFlags(std::unique_ptr<CReadFlags>& flags, CScriptData& data,
+                   const std::string& baseFolder) {
+    if (!flags) return;
+    if (flags->Loaded() && !flags->SaveReadFlags(baseFolder))
+        ErrorLog().Write("CReadFlags: the read flags could not be saved at shutdown");
+    data.SetClickWaitHook(nullptr);
+    flags.reset();
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -61,6 +62,8 @@ public:
     // Reads "sys\kidoku.dat" under baseFolder (an engine path ending with a backslash) and
     // checks it against entries; builds, migrates and rewrites as needed.
     LoadResult LoadReadFlags(const std::vector<Entry>& entries, const std::string& baseFolder);
+    // The same without the disk: the table from the stored bytes (null: there is no file).
+    LoadResult Adopt(const std::vector<Entry>& entries, const std::vector<uint8_t>* stored);
     // Writes the table atomically ("sys\" created first). False, and the old file untouched,
     // when it cannot be written or when there is no table.
     bool SaveReadFlags(const std::string& baseFolder) const;
@@ -125,10 +128,14 @@ private:
     mutable bool m_toldNotLoaded = false;
 };
 
-// The start-up steps: an empty store made ready and, once the system data is loaded, the table
-// read from the script archive's entries. A failure shows "既読が初期化されていません" (caption
-// "ERROR") and the game goes on.
+// Start-up: an empty store, marked by every click wait of the script data from now on.
+std::unique_ptr<CReadFlags> StartReadFlags(CScriptData& data, WindowHandle owner);
+// Start-up, once the system data is loaded: the table from the script archive's entries. A
+// failure shows "既読が初期化されていません" (caption "ERROR") and the game goes on.
 CReadFlags::LoadResult LoadReadFlagsAtStartUp(CReadFlags& flags,
                                               const std::vector<std::string>& entryNames,
                                               IEntrySource& source, const std::string& baseFolder,
                                               WindowHandle owner);
+// Shutdown: the table saved (when there is one), the click waits unhooked, the store freed.
+void StopReadFlags(std::unique_ptr<CReadFlags>& flags, CScriptData& data,
+                   const std::string& baseFolder);

@@ -84,8 +84,14 @@ int32_t ShowMessageBox(WindowHandle owner, std::string_view text, std::string_vi
         std::vector<SDL_MessageBoxButtonData> buttons;
         switch (flags & 0x0F) {
             case MB_OKCANCEL:
-                buttons = {{SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, IDOK, "OK"},
-                           {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, IDCANCEL, "キャンセル"}};
+                if (flags & MB_DEFBUTTON2)
+                    buttons = {{0, IDOK, "OK"},
+                               {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT |
+                                    SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT,
+                                IDCANCEL, "キャンセル"}};
+                else
+                    buttons = {{SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, IDOK, "OK"},
+                               {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, IDCANCEL, "キャンセル"}};
                 break;
             case MB_YESNO:
                 buttons = {{SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, IDYES, "はい"},

@@ -19,6 +19,8 @@ constexpr uint32_t MB_ICONSTOP = MB_ICONHAND;
 constexpr uint32_t MB_ICONQUESTION = 0x0020;
 constexpr uint32_t MB_ICONEXCLAMATION = 0x0030;
 constexpr uint32_t MB_ICONINFORMATION = 0x0040;
+// The second button (Cancel, No) is the one Enter presses.
+constexpr uint32_t MB_DEFBUTTON2 = 0x0100;
 
 // Answers.
 constexpr int32_t IDOK = 1;

@@ -339,11 +339,14 @@ struct MovieDecoder::Impl {
         if (!ring) return;
         uint32_t status = 0;
         ring->GetStatus(&status);
-        if (status & kAudioStatusBufferLost) {
-            ring->Restore();
-            ring->Play(kAudioPlayLooping);
-        }
         uint64_t played = ring->PlayedFrames();
+        if (status & kAudioStatusBufferLost) {
+            // The ring comes back silent: writing resumes where playing resumes.
+            ring->Restore();
+            ring->SetCurrentPosition(static_cast<uint32_t>(played % kRingFrames) * 4);
+            ring->Play(kAudioPlayLooping);
+            if (audioWritten > played) audioWritten = played;
+        }
         if (audioWritten < played) {
             // The ring ran dry: what was due meanwhile is dropped to stay with the pictures.
             uint64_t late = played - audioWritten;
@@ -620,7 +623,12 @@ bool MovieDecoder::ConvertFrame(const PixelView& target) {
         // Surfaces hold 0x00RRGGBB: the padding byte is zero.
         for (int32_t y = 0; y < target.height; ++y) {
             uint8_t* row = target.Row(y);
-            for (int32_t x = 0; x < target.width; ++x) row[x * 4 + 3] = 0;
+            for (int32_t x = 0; x < target.width; ++x) {
+                uint32_t v;
+                std::memcpy(&v, row + x * 4, 4);
+                v &= 0x00FFFFFFu;
+                std::memcpy(row + x * 4, &v, 4);
+            }
         }
     }
     return true;

@@ -195,6 +195,8 @@ struct PlatformWindow::Impl {
     bool popupOpening = false;
     float popupX = 0, popupY = 0;
     uint32_t popupChoice = 0;
+    // An open modal dialog's drawing.
+    const std::function<void()>* modal = nullptr;
 
     void NoteText(const std::string& utf8) {
         // Three-byte sequences at most: the atlas holds the basic plane only.
@@ -550,8 +552,8 @@ void PlatformWindow::Render() {
         SDL_Rect dst{v.x, v.y, v.w, v.h};
         SDL_RenderCopy(d.renderer, d.texture, nullptr, &dst);
     }
-    bool menuBar = m_menu && (!m_fullScreen || m_fsMenuShown);
-    if (d.imgui && (menuBar || d.popup)) {
+    bool menuBar = m_menu && (!m_fullScreen || m_fsMenuShown) && !d.modal;
+    if (d.imgui && (menuBar || d.popup || d.modal)) {
         // Texts may have changed since the menus were put up (the first file item's wording).
         if (d.notedRevision != CMenu::TextRevision()) {
             d.notedRevision = CMenu::TextRevision();
@@ -584,6 +586,7 @@ void PlatformWindow::Render() {
                 d.popup = nullptr;  // closed: chosen, or dismissed by a click elsewhere
             }
         }
+        if (d.modal) (*d.modal)();
         ImGui::Render();
         ImGui_ImplSDLRenderer_RenderDrawData(ImGui::GetDrawData());
     }
@@ -624,6 +627,36 @@ uint32_t PlatformWindow::TrackPopupMenu(CMenu& menu, int32_t clientX, int32_t cl
     uint32_t choice = d.popupChoice;
     if (choice && !returnCommand) PostMessage(m_handle, WM_COMMAND, choice, 0);
     return choice;
+}
+
+bool PlatformWindow::RunModal(const std::function<void()>& draw,
+                              const std::function<bool()>& afterFrame) {
+    Impl& d = *m_impl;
+    if (g_headless || !d.imgui || d.popup || d.modal || !m_handle) return false;
+    d.modal = &draw;
+    bool open = true;
+    while (open && m_handle) {
+        SDL_Event e;
+        while (open && SDL_PollEvent(&e)) {
+            ImGui_ImplSDL2_ProcessEvent(&e);
+            if (e.type == SDL_QUIT ||
+                (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE)) {
+                TranslateEvent(&e);
+                open = false;
+            }
+        }
+        if (!open) break;
+        Render();
+        open = afterFrame();
+        SDL_Delay(10);
+    }
+    d.modal = nullptr;
+    Render();
+    return true;
+}
+
+void PlatformWindow::NoteUiText(const std::string& utf8) {
+    m_impl->NoteText(utf8);
 }
 
 void PlatformWindow::PumpEvents() {

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -94,6 +95,14 @@ public:
     // returned when returnCommand is set, otherwise posted as WM_COMMAND; 0 when nothing was
     // chosen (always 0 headless: scripted input gives commands directly).
     uint32_t TrackPopupMenu(CMenu& menu, int32_t clientX, int32_t clientY, bool returnCommand);
+
+    // A modal dialog of the UI layer over the frozen picture: draw runs inside every UI frame
+    // (the menu bar is not shown meanwhile), then afterFrame outside it; the dialog ends when
+    // afterFrame returns false or the window is closed (the close then waits in the queue).
+    // False at once when there is no UI (headless).
+    bool RunModal(const std::function<void()>& draw, const std::function<bool()>& afterFrame);
+    // Text the UI is about to show (UTF-8): its characters are added to the UI font.
+    void NoteUiText(const std::string& utf8);
 
     // IFrameSink: copies the dirty rectangle and shows the frame.
     void Present(const PixelView& frame, const FrameRect& dirty) override;

@@ -148,16 +148,23 @@ TEST_F(MovieDecoderTest, SoundIsResampledTo44100AndReachesTheMixer) {
     d.Start();
     EXPECT_EQ(mixer.PlayingCount(), 1u);
     std::vector<int16_t> out(2 * 441);
-    int peak = 0;
+    int peak = 0, peakAfterLoss = 0;
     for (int step = 0; step < 150 && !d.Ended(); ++step) {
         m_clock.Advance(10);
         mixer.Render(out.data(), 441);  // the device keeps pace with the clock
+        // The device loses every buffer a while in; the sound must come back.
+        if (step == 30) mixer.LoseAllBuffers();
         d.Update();
-        for (int16_t s : out) peak = std::max(peak, std::abs(static_cast<int>(s)));
+        for (int16_t s : out) {
+            peak = std::max(peak, std::abs(static_cast<int>(s)));
+            if (step > 40 && step < 90)
+                peakAfterLoss = std::max(peakAfterLoss, std::abs(static_cast<int>(s)));
+        }
     }
     EXPECT_TRUE(d.Ended());
     EXPECT_GT(peak, 4000) << "the tone is heard";
     EXPECT_LT(peak, 12000);
+    EXPECT_GT(peakAfterLoss, 4000) << "and heard again after the loss";
     // One second of sound, give or take the encoder's padding and delay.
     EXPECT_NEAR(static_cast<double>(d.AudioFramesDecoded()), 44100.0, 3000.0);
     EXPECT_GE(d.AudioFramesWritten() + 2000, d.AudioFramesDecoded());

@@ -11,6 +11,7 @@
 #include "platform/file_system.h"
 #include "platform/message_box.h"
 #include "script/entry_source.h"
+#include "script/script_data.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -251,6 +252,40 @@ TEST_F(ReadFlagsTest, ScrambleUsesAFixedKey) {
     EXPECT_EQ(bytes, (std::vector<uint8_t>{'A', 'B', 'C', 'D', 'A', 250 + 'B' - 256, 'C' - 1}));
     UnscrambleReadFlagNames(bytes.data(), bytes.size(), "ABCD");
     EXPECT_EQ(bytes, copy);
+}
+
+TEST_F(ReadFlagsTest, TheScriptsClickWaitsMarkFlagsUntilShutdown) {
+    CScriptData data;
+    data.SetScriptSource(&source);
+    data.SetAppendText([](MessagePage&, const FontRecord&, std::string_view) {});
+    std::unique_ptr<CReadFlags> f = StartReadFlags(data, nullptr);
+    ASSERT_EQ(Load(*f), Result::kBuilt);
+    ASSERT_EQ(data.LoadScript("a.txt"), 1);
+    auto nextWait = [&] {
+        for (int i = 0; i < 10; ++i)
+            if (data.ClassifyStatement() == StepResult::kClickWait) return true;
+        return false;
+    };
+    ASSERT_TRUE(nextWait());
+    EXPECT_EQ(f->CurrentOrdinal(), 1);
+    EXPECT_FALSE(f->PageWasRead());
+    ASSERT_TRUE(nextWait());
+    EXPECT_EQ(f->GetFlag(0, 1), 1);
+    EXPECT_EQ(f->GetFlag(0, 2), 1);
+    EXPECT_EQ(f->GetFlag(0, 3), 0);
+    // Read again from the start: the first wait was read before.
+    ASSERT_EQ(data.LoadScript("a.txt"), 1);
+    ASSERT_TRUE(nextWait());
+    EXPECT_TRUE(f->PageWasRead());
+
+    StopReadFlags(f, data, base);
+    EXPECT_EQ(f, nullptr);
+    CReadFlags stored;
+    ASSERT_EQ(Load(stored), Result::kLoaded);
+    EXPECT_EQ(stored.GetFlag(0, 2), 1);
+    // Later waits reach no store.
+    ASSERT_EQ(data.LoadScript("a.txt"), 1);
+    EXPECT_TRUE(nextWait());
 }
 
 }  // namespace

@@ -87,6 +87,9 @@ struct Writer {
 }  // namespace
 
 bool WriteMovie(const std::string& path, const MovieSpec& spec, std::string* why) {
+    // The muxer's advice about disc-player buffer models is noise here: the files are only
+    // ever read back by the decoder.
+    av_log_set_level(AV_LOG_FATAL);
     Writer w;
     auto fail = [&](const std::string& text) {
         if (why) *why = text.empty() ? w.why : text;
