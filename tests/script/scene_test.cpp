@@ -54,7 +54,8 @@ protected:
                      {"bad.bmp", BmpPicture{}},
                      // A weather mask smaller than the scene, and the default snow flake.
                      {"mask.bmp", GreyPicture(10, 8, [](int32_t x, int32_t) { return 20 * x; })},
-                     {"yuki.bmp", Solid(2, 2, 0xFFFFFF)}});
+                     {"yuki.bmp", Solid(2, 2, 0xFFFFFF)},
+                     {"wide.bmp", MakePatternPicture(2 * kW, kH, false)}});
         background = PictureImg(MakePatternPicture(kW, kH, false));
     }
     void TearDown() override {
@@ -254,6 +255,30 @@ TEST_F(SceneTest, UpDateWithoutATransitionToRun) {
         if (c.message) {
             EXPECT_NE(LastDataError().find(c.message), std::string::npos);
         }
+    }
+}
+
+TEST_F(SceneTest, ScrollEndsOnItsLastOffsetWithOrWithoutTheTransition) {
+    const Img wide = PictureImg(MakePatternPicture(2 * kW, kH, false));
+    Img end(kW, kH);
+    for (int32_t y = 0; y < kH; ++y)
+        for (int32_t x = 0; x < kW; ++x) end.At(x, y) = wide.At(x + 8, y);
+    for (int skip = 0; skip < 2; ++skip) {
+        SCOPED_TRACE(skip);
+        results.clear();
+        data.System().effectSkip = skip;
+        Play("<BgSet wide.bmp>\n<UpDate Scroll,0,0,8,0,100>\n");
+        EXPECT_EQ(data.State().Current().offsetX, 8);
+        if (skip) {
+            EXPECT_EQ(composer.Started(), nullptr);
+            continue;
+        }
+        ASSERT_EQ(composer.Started(), &m_set->scroll);
+        EXPECT_EQ(Read(composer.SceneImage()), end);
+        m_startTime = m_clock.Now();
+        for (uint32_t ms = 0; ms <= 500 && m_waiter.Done() == 0; ms += 33) FrameAt(ms);
+        EXPECT_EQ(m_waiter.Done(), 1);
+        EXPECT_EQ(Read(m_dst), end);
     }
 }
 
