@@ -100,6 +100,13 @@ void CGameTitle::Start(int32_t step) {
 void CGameTitle::End() {
     Kill();
     SetRemoved(1);
+    // Nothing the title started may wake it after it has gone.
+    m_pause.Kill();
+    m_pause.Link().SetTarget(nullptr);
+    if (m_ctx.transitions) {
+        for (CTransition* t : m_ctx.transitions->All())
+            if (t->Link().Target() == &m_link) t->Link().SetTarget(nullptr);
+    }
     m_running = false;
     m_link.Notify();
     m_old.Release();

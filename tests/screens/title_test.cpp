@@ -351,6 +351,9 @@ TEST_F(TitleTest, KeysMoveWithinTheShownMenu) {
             Frame();
             EXPECT_EQ(m_title->HoveredItem(), c.items[i]);
         }
+        // An ended listener leaves the list at the next dispatch; only then may it go.
+        m_title->End();
+        Send(WM_MOUSEMOVE);
         m_title.reset();
         m_tasks.KillAll();
         m_tasks.EndFrame();
