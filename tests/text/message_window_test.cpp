@@ -7,11 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "effects/surface_ops.h"
 #include "gfx/surface_fixture.h"
 #include "persist/system_data.h"
 #include "platform/clock.h"
 #include "script/script_state.h"
 #include "support/cp932_text.h"
+#include "text/mes_win_draw.h"
 #include "text/message_page.h"
 #include "text/message_reveal.h"
 
@@ -291,6 +293,83 @@ TEST(MessageReveal, CellsPastTheLastLineAreNotWaitedFor) {
     cells.clear();
     EXPECT_FALSE(StepReveal(state, 2, cells));
     EXPECT_TRUE(cells.empty());
+}
+
+}  // namespace
+
+namespace {
+
+class MesWinDrawTest : public SurfaceTest {};
+
+TEST_F(MesWinDrawTest, PageAppearsCellByCellThenTheWaitIconAnimatesAndLeavesNoTrace) {
+    StartDevice(kPixelFormat888);
+    VirtualClock clock(1000);
+    SetCurrentClock(&clock);
+    CTextDraw renderer;
+    ASSERT_TRUE(renderer.Init());
+    auto state = std::make_unique<ScriptState>();
+    ResetScriptState(*state);
+    state->waitIcon = 1;
+    SystemData system{};
+    SetSystemDefaults(system, 0);
+    system.textSpeed = 3;
+    system.antiAlias = 0;
+    CDirectDrawSurface screen, systemPicture;
+    ASSERT_EQ(screen.Create(800, 600), 0);
+    ASSERT_EQ(Fill(screen, 0, 0, 800, 600, 60, 60, 60), 0);
+    ASSERT_EQ(systemPicture.Create(72, 185), 0);
+    const uint8_t frameColour[3][3] = {{255, 0, 0}, {0, 0, 255}, {255, 255, 0}};
+    for (int f = 0; f < 3; ++f)
+        Fill(systemPicture, 24 * f, 161, 24, 24, frameColour[f][0], frameColour[f][1],
+             frameColour[f][2]);
+    AppendText(state->pages[0], state->fonts[0], GameText("田田田"));
+
+    CMesWinDraw draw;
+    CMesWinDraw::Wiring wiring;
+    wiring.state = state.get();
+    wiring.system = &system;
+    wiring.renderer = &renderer;
+    wiring.screen = &screen;
+    wiring.systemPicture = &systemPicture;
+    draw.SetWiring(wiring);
+    ASSERT_EQ(draw.AttachWindow(0), 0);
+    draw.ShowPage(0, 0, 0, false, false);
+
+    const PixelView v = screen.GetPixelView();
+    auto whiteIn = [&](int x0, int y0) {
+        int n = 0;
+        for (int y = y0; y < y0 + 25; ++y)
+            for (int x = x0; x < x0 + 25; ++x) n += PixelAt(v, x, y) == 0xFFFFFFu;
+        return n;
+    };
+    const int cellY = 410 + 30 + 2;
+    auto cellX = [](int i) { return 10 + 30 + 26 * i; };
+    std::vector<int> shown;
+    for (int frame = 0; frame < 6; ++frame) {
+        draw.Run(0);
+        int n = 0;
+        for (int i = 0; i < 3; ++i) n += whiteIn(cellX(i), cellY) > 20;
+        shown.push_back(n);
+        clock.Advance(33);
+    }
+    EXPECT_EQ(shown, (std::vector<int>{0, 0, 1, 2, 3, 3}));
+    EXPECT_TRUE(draw.Waiting(0));
+
+    // The icon sits after the last cell and changes picture every five frames.
+    const int iconX = 10 + 30 + 26 * 2 + 25, iconY = cellY;
+    std::vector<uint32_t> seen;
+    for (int frame = 0; frame < 15; ++frame) {
+        draw.Run(0);
+        seen.push_back(PixelAt(v, iconX + 12, iconY + 12));
+    }
+    // The wait began two frames ago (the frame that drew the last cell and the next one).
+    const uint32_t red = 0xFF0000u, blue = 0x0000FFu, yellow = 0xFFFF00u;
+    EXPECT_EQ(seen, (std::vector<uint32_t>{red, red, red, blue, blue, blue, blue, blue, yellow,
+                                           yellow, yellow, yellow, yellow, red, red}));
+    draw.ResetReveals();
+    EXPECT_EQ(PixelAt(v, iconX + 12, iconY + 12), 0x3C3C3Cu);
+    EXPECT_FALSE(draw.Waiting(0));
+    SetCurrentClock(nullptr);
 }
 
 }  // namespace
