@@ -176,3 +176,56 @@ void CMesWinDraw::DrawWaitIcon() {
         frame * kIconSize, kIconRow, mode);
     m_iconDrawn = true;
 }
+
+void CMesWinDraw::BuildFrame(int32_t window) {
+    Window& win = m_windows[Index(window)];
+    const WindowRecord& rec = m_wiring.state->windows[window];
+    const int32_t w = std::clamp(rec.width, 1, 800), h = std::clamp(rec.height, 1, 600);
+    if (win.frame.HasSurface() && (win.frame.Width() != w || win.frame.Height() != h))
+        win.frame.Release();
+    if (!win.frame.HasSurface() && win.frame.Create(w, h) != 0) return;
+    const SystemData* sys = m_wiring.system;
+    const uint8_t r = sys ? static_cast<uint8_t>(std::clamp(sys->windowRed, 0, 255)) : 0;
+    const uint8_t g = sys ? static_cast<uint8_t>(std::clamp(sys->windowGreen, 0, 255)) : 0;
+    const uint8_t b = sys ? static_cast<uint8_t>(std::clamp(sys->windowBlue, 0, 255)) : 0;
+    const uint8_t a = sys ? static_cast<uint8_t>(std::clamp(sys->windowAlpha, 0, 255)) : 255;
+    Fill(win.frame, 0, 0, w, h, 0, 0, 0);
+    win.frame.AlphaPlane().FillAll(0);
+    Fill(win.frame, 0, 0, 780, 580, r, g, b);
+    win.frame.AlphaPlane().FillRect(0, 0, 780, 580, a);
+    CDirectDrawSurface* picture = m_wiring.framePicture;
+    if (!picture || !picture->HasSurface()) return;
+    const int32_t bandY = rec.novel ? 0 : 580;
+    const int32_t bandH = rec.novel ? 580 : 180;
+    pixel_ops::BltMode mode = picture->HasAlpha() ? pixel_ops::kBltAlpha : pixel_ops::kBltKeyed;
+    Blt(win.frame, 0, 0, 800, bandH, *picture, 0, bandY, mode);
+    // Where the frame picture is more opaque than the fill (its border), the frame takes its
+    // opacity, so the border shows at full strength over a transparent window colour.
+    const PlaneView to = win.frame.GetAlphaView();
+    const PlaneView from = picture->GetAlphaView();
+    if (!picture->HasAlpha() || to.Empty() || from.Empty()) return;
+    const int32_t cw = std::min({to.width, from.width, 800});
+    const int32_t ch = std::min({to.height, from.height - bandY, bandH});
+    for (int32_t y = 0; y < ch; ++y) {
+        uint8_t* out = to.Row(y);
+        const uint8_t* in = from.Row(bandY + y);
+        for (int32_t x = 0; x < cw; ++x) out[x] = std::max(out[x], in[x]);
+    }
+}
+
+void CMesWinDraw::RebuildWindows(bool textChoiceOpen, bool lineAlreadyRead) {
+    if (!m_wiring.state) return;
+    RestoreUnderIcon();
+    const int32_t allowRead = textChoiceOpen ? 0 : 1;
+    for (int32_t w = 0; w < kWindowCount; ++w) {
+        Window& win = m_windows[Index(w)];
+        if (!win.text.HasSurface()) continue;
+        ClearSurface(win.text);
+        ResetReveal(win.reveal);
+        const MessagePage& page = m_wiring.state->pages[w];
+        DrawPage(win.text, page, kTextLayerOffset, kTextLayerOffset, allowRead,
+                 DrawContext(allowRead, lineAlreadyRead));
+        DrawNamePlate(w, page);
+        BuildFrame(w);
+    }
+}

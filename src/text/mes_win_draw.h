@@ -36,6 +36,7 @@ public:
         CDirectDrawSurface* screen = nullptr;         // the back buffer
         CDirectDrawSurface* systemPicture = nullptr;  // wait icon frames
         CDirectDrawSurface* namePlates = nullptr;     // "namechip.bmp"
+        CDirectDrawSurface* framePicture = nullptr;   // "sys001.bmp", both window frames
         // Draws an icon cell's picture (see PageDrawContext); may be empty.
         std::function<void(CDirectDrawSurface&, uint8_t, int32_t, int32_t, int32_t)> drawIcon;
         // True while the main game task shows the game (the drawer draws nothing otherwise).
@@ -57,6 +58,14 @@ public:
     void ShowPage(int32_t window, int32_t first, int32_t allowRead, bool lineAlreadyRead,
                   bool skipping);
 
+    // After a load, a mode change or new window options: each window with a text surface is
+    // cleared, its reveal reset and its whole page drawn on it at (30, 30) (without the
+    // read-text colour while a text choice is open) with its name plate; its frame is filled
+    // with the window colour at the window transparency and the frame picture's band of the
+    // window's mode composed over it.
+    void RebuildWindows(bool textChoiceOpen, bool lineAlreadyRead);
+    CDirectDrawSurface& FrameSurface(int32_t window) { return m_windows[Index(window)].frame; }
+
     // The whole page visible at the next frame (a click during the reveal).
     void RevealAll(int32_t window);
     // Nothing revealed on any window, the wait icon gone (a new page, a load).
@@ -74,10 +83,12 @@ private:
     struct Window {
         CDirectDrawSurface text;
         CDirectDrawSurface layer;
+        CDirectDrawSurface frame;
         RevealState reveal;
     };
     static size_t Index(int32_t w) { return static_cast<size_t>(w < 0 || w > 2 ? 0 : w); }
     void CopyCell(int32_t window, const RevealCell& cell);
+    void BuildFrame(int32_t window);
     void DrawNamePlate(int32_t window, const MessagePage& page);
     void RestoreUnderIcon();
     void DrawWaitIcon();

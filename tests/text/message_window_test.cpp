@@ -11,11 +11,14 @@
 #include "gfx/surface_fixture.h"
 #include "persist/system_data.h"
 #include "platform/clock.h"
+#include "script/data_tables.h"
+#include "script/script_data.h"
 #include "script/script_state.h"
 #include "support/cp932_text.h"
 #include "text/mes_win_draw.h"
 #include "text/message_page.h"
 #include "text/message_reveal.h"
+#include "text/page_appender.h"
 
 namespace {
 
@@ -370,6 +373,86 @@ TEST_F(MesWinDrawTest, PageAppearsCellByCellThenTheWaitIconAnimatesAndLeavesNoTr
     EXPECT_EQ(PixelAt(v, iconX + 12, iconY + 12), 0x3C3C3Cu);
     EXPECT_FALSE(draw.Waiting(0));
     SetCurrentClock(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MesWinDrawTest, RebuildDrawsTheWholePageTheNamePlateAndTheFrameBand) {
+    StartDevice(kPixelFormat888);
+    CTextDraw renderer;
+    ASSERT_TRUE(renderer.Init());
+    auto state = std::make_unique<ScriptState>();
+    ResetScriptState(*state);
+    SystemData system{};
+    SetSystemDefaults(system, 0);
+    system.antiAlias = 0;
+    system.windowRed = 0;
+    system.windowGreen = 64;
+    system.windowBlue = 0;
+    system.windowAlpha = 100;
+    DataTables tables;
+    tables.LoadNamePlates(GameBytes("太郎,0,30\n"));
+    CDirectDrawSurface plates, frame;
+    ASSERT_EQ(plates.Create(220, 60), 0);
+    Fill(plates, 0, 30, 220, 30, 0, 0, 255);
+    plates.AlphaPlane().FillRect(0, 30, 220, 30, 200);
+    ASSERT_EQ(frame.Create(800, 760), 0);
+    frame.SetHasAlpha(1);
+    frame.AlphaPlane().FillAll(0);
+    Fill(frame, 0, 580, 800, 4, 255, 0, 0);
+    frame.AlphaPlane().FillRect(0, 580, 800, 4, 255);
+
+    MessagePage& page = state->pages[1];
+    AppendText(page, state->fonts[1], GameText("田"));
+    std::strcpy(page.speakerName, GameText("太郎").c_str());
+    CMesWinDraw draw;
+    CMesWinDraw::Wiring wiring;
+    wiring.state = state.get();
+    wiring.system = &system;
+    wiring.tables = &tables;
+    wiring.renderer = &renderer;
+    wiring.namePlates = &plates;
+    wiring.framePicture = &frame;
+    draw.SetWiring(wiring);
+    ASSERT_EQ(draw.AttachWindow(1), 0);
+    draw.RebuildWindows(false, false);
+
+    const PixelView text = draw.TextSurface(1).GetPixelView();
+    const PlaneView alpha = draw.TextSurface(1).GetAlphaView();
+    EXPECT_EQ(PixelAt(text, 100, 5), 0x0000FFu);  // the plate
+    EXPECT_EQ(alpha.Row(5)[100], 200);
+    int white = 0;
+    for (int y = 32; y < 57; ++y)
+        for (int x = 30; x < 55; ++x) white += PixelAt(text, x, y) == 0xFFFFFFu;
+    EXPECT_GT(white, 20);  // the page is all there, nothing left to reveal
+    EXPECT_FALSE(draw.Waiting(1));
+
+    CDirectDrawSurface& f = draw.FrameSurface(1);
+    ASSERT_EQ(f.Height(), 180);
+    EXPECT_EQ(PixelAt(f.GetPixelView(), 5, 1), 0xFF0000u);
+    EXPECT_EQ(f.GetAlphaView().Row(1)[5], 255);
+    EXPECT_EQ(PixelAt(f.GetPixelView(), 5, 50), 0x004000u);
+    EXPECT_EQ(f.GetAlphaView().Row(50)[5], 100);
+    EXPECT_EQ(f.GetAlphaView().Row(50)[790], 0);  // outside the 780-wide fill
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PageAppender, ScriptTextLandsInTheCurrentWindowsPage) {
+    CScriptData data;
+    InstallPageAppender(data);
+    data.Tables().LoadIcons(GameBytes("no,name,file\n1,star,star.bmp\n2,heart,heart.bmp\n"));
+    data.State().currentWindow = 2;
+    data.AppendText("a{heart}");
+    const MessagePage& page = data.State().pages[2];
+    ASSERT_EQ(page.cellCount, 2);
+    EXPECT_EQ(page.cells[1].iconFlag, 1);
+    EXPECT_EQ(page.cells[1].iconIndex, 1);
+    EXPECT_EQ(data.State().pages[0].cellCount, 0);
 }
 
 }  // namespace
