@@ -313,6 +313,12 @@ ScreenEffectStart StartScreenEffect(CTransitions& set, std::string_view name,
                                     std::span<const std::string_view> args, CDirectDrawSurface* dst,
                                     CDirectDrawSurface* b, CEffectLink* waiter,
                                     CTransition** started) {
+    const bool known = SameWord(name, "Water") || SameWord(name, "Rotate") ||
+                       SameWord(name, "Shake") || SameWord(name, "Blur") || SameWord(name, "Blur2");
+    if (!known) return ScreenEffectStart::kUnknownName;
+    // Every effect starts from the scene itself on screen (the rotation keeps it behind the
+    // turning picture, the blurs' trails begin on it).
+    if (Usable(dst) && Usable(b) && dst != b) ShowB(dst, b, SurfaceRect(*dst, nullptr));
     CTransition* effect = nullptr;
     if (SameWord(name, "Water")) {
         set.water.StartRipple(Number(args, 1), Number(args, 0), dst, b, 1);
@@ -333,8 +339,6 @@ ScreenEffectStart StartScreenEffect(CTransitions& set, std::string_view name,
         set.shiftBlur.Start(Number(args, 2), dst, b, SameWord(Word(args, 0), "x") ? 0 : 1,
                             Number(args, 1), 1);
         effect = &set.shiftBlur;
-    } else {
-        return ScreenEffectStart::kUnknownName;
     }
     effect->Link().SetTarget(waiter);
     effect->SetSkippable(1);

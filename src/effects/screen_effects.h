@@ -134,7 +134,9 @@ enum class ScreenEffectStart : int32_t {
 };
 
 // Starts the effect `name` (compared ignoring case) from B into the destination with notify 1,
-// sets its link's target to `waiter` and makes it skippable. `started` (when given) receives the
+// after copying B to the destination, sets its link's target to `waiter` and makes it
+// skippable. Bringing B up to date, and starting nothing while skipping or with the effect-skip
+// option on, are the caller's. `started` (when given) receives the
 // effect that runs.
 ScreenEffectStart StartScreenEffect(CTransitions& set, std::string_view name,
                                     std::span<const std::string_view> args, CDirectDrawSurface* dst,

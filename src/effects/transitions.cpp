@@ -6,9 +6,9 @@ CTransitions::CTransitions(const TransitionContext& context) {
 }
 
 std::vector<CTransition*> CTransitions::All() {
-    return {&cross,        &whiteOut, &wipe,  &circle, &zoom,       &zoomRotate, &raster, &whirl,
-            &patternAlpha, &water,    &noise, &scroll, &imageCross, &imageSlide, &pattern,
-            &shake,        &rotate,   &blur,  &shiftBlur};
+    return {&cross,   &whiteOut,     &wipe,   &circle, &zoom,     &zoomRotate, &raster,
+            &whirl,   &patternAlpha, &water,  &noise,  &scroll,   &imageCross, &imageSlide,
+            &pattern, &shake,        &rotate, &blur,   &shiftBlur};
 }
 
 int32_t CTransitions::AnyRunning() {

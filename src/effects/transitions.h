@@ -40,8 +40,8 @@ public:
     CPatternTransition pattern;            // "Pattern"
 
     // The screen effects.
-    CShakeEffect shake;                    // "Shake"
-    CRotateEffect rotate;                  // "Rotate"
-    CBlurEffect blur;                      // "Blur"
-    CShiftBlurEffect shiftBlur;            // "Blur2"
+    CShakeEffect shake;          // "Shake"
+    CRotateEffect rotate;        // "Rotate"
+    CBlurEffect blur;            // "Blur"
+    CShiftBlurEffect shiftBlur;  // "Blur2"
 };

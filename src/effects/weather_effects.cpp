@@ -86,6 +86,8 @@ void CWeatherEffect::SetPower(int32_t n) {
         Stop();
         return;
     }
+    // A stopped layer has no particles to add to; its next start gives the count.
+    if (!m_running) return;
     if (n > kMaxPower) {
         ErrorLog().Printf("%s::SetPower %d is more than %d", Name().c_str(), n, kMaxPower);
         n = kMaxPower;

@@ -94,6 +94,32 @@ TEST_P(KernelBlocks, WeightBlendsAtBlockEdges) {
                 }
 }
 
+// Every destination and source byte pair at every weight, through the blocks of uniform weight
+// and through the fast arithmetic of translucent blocks.
+TEST_P(KernelBlocks, AlphaBlendsEveryBytePairAtEveryWeight) {
+    for (int32_t bpp : {3, 4}) {
+        const int32_t w = 65536 / bpp / 32 * 32;  // whole blocks, nearly every pair
+        std::vector<uint8_t> d(size_t(w) * bpp + 8), s(d.size());
+        for (size_t j = 0; j < d.size(); ++j) {
+            d[j] = static_cast<uint8_t>(j);
+            s[j] = static_cast<uint8_t>(j >> 8);
+        }
+        for (int32_t weight = 0; weight < 256; ++weight) {
+            const std::vector<uint8_t> a(size_t(w), static_cast<uint8_t>(weight));
+            for (bool mmx : {false, true}) {
+                std::vector<uint8_t> want = d, got = d;
+                const auto run = [&](const PixelKernels& k, std::vector<uint8_t>& out) {
+                    (mmx ? k.alphaMmx : k.alphaPlain)(out.data(), s.data(), a.data(), w, bpp);
+                };
+                run(kReferenceKernels, want);
+                run(KernelsFor(GetParam()), got);
+                ASSERT_EQ(got, want)
+                    << (mmx ? "alphaMmx" : "alphaPlain") << " bpp " << bpp << " weight " << weight;
+            }
+        }
+    }
+}
+
 // 24-bit keyed copy with pixels that are the key, miss it by one byte (each of the three), or
 // are random, so that partial matches meet at pixel and vector edges.
 TEST_P(KernelBlocks, KeyedCopyOf24BitPixelsAtBlockEdges) {

@@ -135,6 +135,8 @@ TEST_F(WeatherTest, PowerDecidesTheNumberOfParticles) {
         c.start(*m_layers, 0, &m_back, &m_mask, 0.0f);
         EXPECT_EQ(layer.Running(), 0);
         EXPECT_FALSE(m_tasks.HasTask(&layer));
+        layer.SetPower(5);  // a stopped layer makes no particles
+        EXPECT_EQ(layer.ParticleCount(), 0);
 
         c.start(*m_layers, 10, &m_back, &m_mask, 0.0f);
         EXPECT_EQ(layer.Running(), 1);
