@@ -15,6 +15,7 @@
 #include "script/script_data.h"
 #include "script/script_state.h"
 #include "support/cp932_text.h"
+#include "text/auto_advance.h"
 #include "text/mes_win_draw.h"
 #include "text/message_page.h"
 #include "text/message_reveal.h"
@@ -453,6 +454,52 @@ TEST(PageAppender, ScriptTextLandsInTheCurrentWindowsPage) {
     EXPECT_EQ(page.cells[1].iconFlag, 1);
     EXPECT_EQ(page.cells[1].iconIndex, 1);
     EXPECT_EQ(data.State().pages[0].cellCount, 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(AutoAdvance, WaitsForTheVoiceThenTheSecondSpeed) {
+    struct Frame {
+        uint32_t at;
+        bool waiting, voice, choice, advance;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Frame> frames;
+    } cases[] = {
+        // Speeds 1 and 3: 1000 ms without a voice, 2000 ms after one.
+        {"no voice: the first speed from the moment the page is shown",
+         {{0, false, false, false, false},
+          {100, true, false, false, false},
+          {1099, true, false, false, false},
+          {1100, true, false, false, true}}},
+        {"a voice: nothing until it ends, then the second speed",
+         {{100, true, true, false, false},
+          {5000, true, true, false, false},
+          {6000, true, false, false, false},
+          {7999, true, false, false, false},
+          {8000, true, false, false, true}}},
+        {"a choice stops the timer",
+         {{100, true, false, false, false},
+          {900, true, false, true, false},
+          {1200, true, false, true, false}}},
+        {"across the clock's wrap",
+         {{0xFFFFFF00u, true, false, false, false},
+          {0x000002E7u, true, false, false, false},
+          {0x000002E8u, true, false, false, true}}},
+    };
+    for (const Case& c : cases) {
+        CAutoAdvance a;
+        for (const Frame& f : c.frames)
+            EXPECT_EQ(a.Update(f.at, true, f.waiting, f.voice, f.choice, 1, 3), f.advance)
+                << c.what << " at " << f.at;
+    }
+    CAutoAdvance off;
+    EXPECT_FALSE(off.Update(0, false, true, false, false, 0, 0));
+    EXPECT_FALSE(off.Update(100000, false, true, false, false, 0, 0));
+    EXPECT_EQ(CAutoAdvance::Duration(7), 4000u);
 }
 
 }  // namespace
