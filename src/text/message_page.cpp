@@ -46,8 +46,9 @@ void FillCell(TextCell& cell, const FontRecord& font, std::string_view bytes) {
     cell = TextCell{};
     std::memcpy(cell.ch, bytes.data(), std::min<size_t>(bytes.size(), 2));
     bool lineBreak = bytes.size() == 1 && bytes[0] == '\n';
-    cell.width = lineBreak ? 0 : font.cellWidth * static_cast<int32_t>(bytes.size()) / 2;
-    cell.height = font.cellHeight;
+    const int32_t cellWidth = std::clamp(font.cellWidth, 0, kMaxCellSize);
+    cell.width = lineBreak ? 0 : cellWidth * static_cast<int32_t>(bytes.size()) / 2;
+    cell.height = std::clamp(font.cellHeight, 0, kMaxCellSize);
     cell.r = font.r;
     cell.g = font.g;
     cell.b = font.b;
@@ -59,7 +60,7 @@ void LayoutRuby(MessagePage& page, const RubyRecord& ruby, const TextCell& base,
     std::vector<TextCharacter> chars =
         SplitCharacters(std::string_view(ruby.text, textLength), sizeof ruby.text);
     const int32_t m = static_cast<int32_t>(chars.size());
-    const int32_t b = std::max(0, ruby.baseLength / 2);
+    const int32_t b = std::clamp(ruby.baseLength / 2, 0, kPageCells);
     const int32_t span = (base.width + 1) * b - 1;
     int32_t spread = 0, slack = 0;
     if (kRubyCellSize * m < span && m > 1) {
@@ -137,12 +138,17 @@ int32_t LayoutPage(MessagePage& page, const FontRecord& font, int32_t right) {
     const int32_t count = std::clamp(page.cellCount, 0, kPageCells);
     const int32_t rubyCount = std::clamp(page.rubyCount, 0, kPageRubies);
     page.rubyCellCount = 0;
-    int32_t x = font.x0, y = font.y0;
+    // Sizes and origins come from saved records too; bounded, no sum below can overflow.
+    const int32_t x0 = std::clamp(font.x0, -kMaxOrigin, kMaxOrigin);
+    const int32_t y0 = std::clamp(font.y0, -kMaxOrigin, kMaxOrigin);
+    int32_t x = x0, y = y0;
     int32_t n = 0, carry = 0, gap = 0, lines = 0;
     int32_t lineStart = 0, nextRuby = 0;
     int32_t placed = count;
     for (int32_t i = 0; i < count; ++i) {
         TextCell& cell = page.cells[i];
+        cell.width = std::clamp(cell.width, 0, kMaxCellSize);
+        cell.height = std::clamp(cell.height, 0, kMaxCellSize);
         cell.x = x;
         cell.y = y;
         const int32_t next = x + 1 + cell.width;
@@ -182,7 +188,7 @@ int32_t LayoutPage(MessagePage& page, const FontRecord& font, int32_t right) {
             height = std::max(height, page.cells[k].height);
         }
         y += height;
-        x = font.x0;
+        x = x0;
         n = 0;
         lineStart = i + 1;
         if (++lines >= kPageLineLimit) {

@@ -19,6 +19,9 @@ constexpr int32_t kPageLineLimit = 30;
 constexpr int32_t kLayoutRight = 800;
 constexpr int32_t kRubyCellSize = 11;
 constexpr uint8_t kNoIcon = 255;
+// Bounds on what saved records may set: cell sizes and the layout's origin.
+constexpr int32_t kMaxCellSize = 4096;
+constexpr int32_t kMaxOrigin = 100000;
 // Where a cell that did not fit the page's lines sits: far outside any surface, so neither
 // drawing nor revealing reaches it.
 constexpr int32_t kUnplaced = -0x1000000;
