@@ -84,6 +84,8 @@ void CMesWinDraw::ShowPage(int32_t window, int32_t first, int32_t allowRead, boo
     if (!win.layer.HasSurface() && AttachWindow(window) != 0) return;
     const MessagePage& page = m_wiring.state->pages[window];
     ClearSurface(win.layer);
+    // A page shown from its start replaces what the window showed of the one before.
+    if (first <= 0) ClearSurface(win.text);
     DrawPage(win.layer, page, kTextLayerOffset, kTextLayerOffset, allowRead,
              DrawContext(allowRead, lineAlreadyRead));
     DrawNamePlate(window, page);

@@ -51,10 +51,11 @@ public:
     // surface's error.
     int32_t AttachWindow(int32_t window);
 
-    // Shows window w's page: the layer is cleared and the page drawn on it at (30, 30), the
-    // speaker's name plate copied to the text surface's corner, and the reveal started from
-    // cell `first` at the text speed (at once for speed 0 or when skipping). allowRead 1 lets
-    // the read-text colour apply; lineAlreadyRead is the story's note for the text shown.
+    // Shows window w's page: the layer is cleared and the page drawn on it at (30, 30) (from
+    // cell 0 the text surface is cleared too), the speaker's name plate copied to the text
+    // surface's corner, and the reveal started from cell `first` at the text speed (at once
+    // for speed 0 or when skipping). allowRead 1 lets the read-text colour apply;
+    // lineAlreadyRead is the story's note for the text shown.
     void ShowPage(int32_t window, int32_t first, int32_t allowRead, bool lineAlreadyRead,
                   bool skipping);
 

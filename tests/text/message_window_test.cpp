@@ -373,6 +373,18 @@ TEST_F(MesWinDrawTest, PageAppearsCellByCellThenTheWaitIconAnimatesAndLeavesNoTr
     draw.ResetReveals();
     EXPECT_EQ(PixelAt(v, iconX + 12, iconY + 12), 0x3C3C3Cu);
     EXPECT_FALSE(draw.Waiting(0));
+
+    // The next page starts from an empty window: the old characters are gone from it.
+    ClearPage(state->pages[0]);
+    AppendText(state->pages[0], state->fonts[0], "a");
+    draw.ShowPage(0, 0, 0, false, true);
+    draw.Run(0);
+    int oldInk = 0;
+    for (int y = 32; y < 57; ++y)
+        for (int x = 30 + 26; x < 30 + 78; ++x)
+            oldInk += draw.TextSurface(0).GetAlphaView().Row(y)[x] != 0;
+    EXPECT_EQ(oldInk, 0);
+    EXPECT_TRUE(draw.Waiting(0));
     SetCurrentClock(nullptr);
 }
 
