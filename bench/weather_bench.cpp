@@ -3,6 +3,8 @@
 // frame's bytes in the same run. Counter vs_memcpy = our frame time / memcpy's.
 #include <benchmark/benchmark.h>
 
+#include "frame_copy_peer.h"
+
 #include <unistd.h>
 
 #include <chrono>
@@ -148,16 +150,8 @@ void BM_WeatherFrame(benchmark::State& state) {
         scene.tasks.RunPhase(0);
         ours += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     }
-    std::vector<uint8_t> from(size_t(kW) * kH * 4, 1), to(from.size());
-    const auto t0 = std::chrono::steady_clock::now();
-    for (int i = 0; i < 20; ++i) {
-        std::memcpy(to.data(), from.data(), from.size());
-        benchmark::DoNotOptimize(to.data());
-        benchmark::ClobberMemory();
-    }
-    const double copy =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() / 20;
-    state.counters["vs_memcpy"] = ours / double(state.iterations()) / copy;
+    state.counters["vs_memcpy"] =
+        ours / double(state.iterations()) / FrameCopySeconds(size_t(kW) * kH * 4);
 }
 BENCHMARK(BM_WeatherFrame)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
 
