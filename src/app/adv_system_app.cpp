@@ -16,6 +16,8 @@
 #include "platform/message_box.h"
 #include "platform/message_queue.h"
 #include "resources/menus.h"
+#include "screens/app_title.h"
+#include "screens/game_title.h"
 #include "script/entry_source.h"
 #include "script/script_data.h"
 #include "text/text_draw.h"
@@ -155,7 +157,8 @@ bool CAdvSystemApp::StartUp() {
     // A screen mode forced on the command line stays in step with the setting Alt+Enter reads.
     if (m_commandLine.fullScreen >= 0) m_scriptData->System().fullScreen = m_draw.IsFullScreen();
     ApplySoundSettings();
-    // The title screen starts here.
+    m_title = MakeAppTitle(*this);
+    m_title->Start();
     return true;
 }
 

@@ -23,6 +23,7 @@ class CTransitions;
 class CWeatherLayers;
 class CMoviePlayer;
 class CMciMoviePlayer;
+class CGameTitle;
 struct SystemData;
 
 // Check marks, greyed items and the first file item's wording of the menu bar and the popup
@@ -93,6 +94,8 @@ public:
     CMoviePlayer* MoviePlayer() { return m_moviePlayer.get(); }
     CMciMoviePlayer* MciMoviePlayer() { return m_mciMoviePlayer.get(); }
     void StopMovies();
+    // The title screen; null before start-up made it.
+    CGameTitle* Title() { return m_title.get(); }
 
     // The system sounds of the title and the menus: the click sounds "se001.ogg" (1) and
     // "se002.ogg" (2), the title and gallery music, and the volumes and mutes of the settings
@@ -145,6 +148,7 @@ private:
     std::unique_ptr<CTextDraw> m_textDraw;
     std::unique_ptr<CMoviePlayer> m_moviePlayer;
     std::unique_ptr<CMciMoviePlayer> m_mciMoviePlayer;
+    std::unique_ptr<CGameTitle> m_title;
 };
 
 // The application pointer as the game's class.

@@ -1,0 +1,53 @@
+// The title screen's context from the application.
+#include "screens/app_title.h"
+
+#include "app/adv_system_app.h"
+#include "app/error_log.h"
+#include "app/mouse.h"
+#include "movie/movie_start.h"
+#include "persist/save_dialog.h"
+#include "platform/file_system.h"
+#include "platform/window.h"
+#include "screens/game_title.h"
+#include "script/script_data.h"
+
+std::unique_ptr<CGameTitle> MakeAppTitle(CAdvSystemApp& app) {
+    TitleContext c;
+    c.tasks = app.TaskManager();
+    c.listeners = &app.Window().Listeners();
+    c.transitions = app.Transitions();
+    c.screen = [&app] { return &app.Draw()->BackBuffer(); };
+    c.startMovie = [&app](CEffectLink& waiter) {
+        if (app.MovieSkip() == 1) return false;
+        // A game shipped without its opening simply goes on to the logos.
+        const std::string path = NativePath(app.InstallPath() + "Movie\\" + kOpeningMovie);
+        if (!FileExists(path)) {
+            ErrorLog().Printf("CGameTitle: no opening movie %s", path.c_str());
+            return false;
+        }
+        return StartMovie(app, kOpeningMovie, waiter) == kMovieStarted;
+    };
+    c.getVar = [&app](const std::string& name) { return app.ScriptData()->Vars().GetVar(name); };
+    c.setVar = [&app](const std::string& name, int32_t value) {
+        if (!app.ScriptData()->Vars().SetVar(name, value))
+            ErrorLog().Printf("CGameTitle: no variable %s", name.c_str());
+    };
+    c.playMusic = [&app](const std::string& name) { app.PlayMusic(name); };
+    c.stopMusic = [&app] { app.StopMusic(); };
+    c.playClick = [&app](int32_t which) { app.PlayClick(which); };
+    c.mousePos = [] { return GetMousePos(); };
+    c.warpCursor = [&app](int32_t x, int32_t y) { app.Window().Platform().WarpCursor(x, y); };
+    c.openLoad = [&app] {
+        SaveDialogContext d;
+        d.data = app.ScriptData();
+        d.readFlags = app.ReadFlags();
+        d.baseFolder = app.InstallPath();
+        d.window = &app.Window().Platform();
+        d.owner = app.Window().Handle();
+        d.picture = [&app] { return app.Draw()->BackBuffer().GetPixelView(); };
+        return !OpenSaveDialog(1, d);
+    };
+    c.confirmExit = [&app] { return app.ConfirmExit(); };
+    // startGame and startGallery stay empty until the story runner and the galleries exist.
+    return std::make_unique<CGameTitle>(std::move(c));
+}
