@@ -316,10 +316,16 @@ bool CSceneComposer::ExecuteCommand(CScriptData& data) {
         for (int i = 0; i < kCharacterCount; ++i)
             pending.layers[i + 1].priority = data.Arg(i).empty() ? -1 : data.ArgValue(i);
     } else if (name == "ChrDel") {
+        // A part belongs to the picture it was drawn on: it goes with it, and a loaded game
+        // does not try to draw it on an empty layer.
         if (data.ArgIs(0, "ALL")) {
-            for (int i = 1; i < kLayerCount; ++i) ClearLayer(pending.layers[i]);
+            for (int i = 1; i < kLayerCount; ++i) {
+                ClearLayer(pending.layers[i]);
+                std::memset(&pending.parts[i], 0, sizeof(PartRecord));
+            }
         } else if (LayerRecord* layer = Character(data, 0)) {
             ClearLayer(*layer);
+            std::memset(&pending.parts[layer - pending.layers], 0, sizeof(PartRecord));
         }
     } else if (name == "ChrSetEx") {
         if (LayerRecord* layer = Character(data, 0))

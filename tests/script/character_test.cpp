@@ -203,6 +203,10 @@ TEST_F(CharacterTest, AnotherPoseLoadsItsBaseWithoutTheOldPart) {
     // ChrSet of the same picture empties the record: the next part finds nothing to put back.
     Play("<ChrSet 0,side.bmp>\n<ChrSetEx 0,ann,side,eye>\n");
     EXPECT_EQ(Layer(), expected);
+    // Deleting the character takes its part along.
+    Play("<ChrDel 0>\n");
+    const PartRecord empty{};
+    EXPECT_EQ(std::memcmp(&Record(), &empty, sizeof empty), 0);
 }
 
 TEST_F(CharacterTest, UnknownNamesAndMissingPicturesLeaveTheLayerAsItWas) {
