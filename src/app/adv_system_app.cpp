@@ -172,7 +172,7 @@ bool CAdvSystemApp::OpenArchivesAndTables() {
     m_scriptSource = std::make_unique<CArchiveEntrySource>(*m_scriptArc);
     m_scriptData->SetScriptSource(m_scriptSource.get());
     if (!m_scriptData->LoadDataTables()) return false;
-    // The character composition tables are read here.
+    m_scriptData->LoadCharacterTables();
     m_scriptChannels->Bind(&m_sound, &m_tasks, Archives());
     return true;
 }

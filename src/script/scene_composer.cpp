@@ -78,6 +78,7 @@ bool CSceneComposer::Init(int32_t width, int32_t height) {
 void CSceneComposer::Release() {
     for (CDirectDrawSurface* s : {&m_scene, &m_frame, &m_previous, &m_a, &m_b, &m_scroll, &m_mask})
         s->Release();
+    ReleasePartBuffers();
     m_pool.Clear();
     m_started = nullptr;
 }
@@ -164,15 +165,27 @@ void CSceneComposer::LoadLayer(LayerRecord& layer, const std::string& name,
         return;
     }
     layer.slot = m_pool.Load(name, Pictures());
-    CDirectDrawSurface* picture = m_pool.Surface(layer.slot);
-    if (picture == nullptr) {
+    if (m_pool.Surface(layer.slot) == nullptr) {
         layer.slot = -1;
         report("picture \"" + name + "\" missing from the picture archive or unreadable");
         return;
     }
-    layer.blendMode = picture->HasAlpha() ? kBlendAlpha : kBlendOpaque;
-    layer.width = picture->Width();
-    layer.height = picture->Height();
+    PlaceLoaded(layer, name, layer.slot);
+}
+
+void CSceneComposer::PlaceLoaded(LayerRecord& layer, const std::string& name, int32_t slot) {
+    if (layer.slot != slot) m_pool.Release(layer.slot);
+    CDirectDrawSurface* picture = m_pool.Surface(slot);
+    std::memset(layer.name, 0, sizeof layer.name);
+    StoreName(layer.name, name);
+    layer.r = layer.g = layer.b = 255;
+    layer.slot = slot;
+    layer.present = 1;
+    layer.shown = 0;
+    layer.rate = 100;
+    layer.blendMode = picture && picture->HasAlpha() ? kBlendAlpha : kBlendOpaque;
+    layer.width = picture ? picture->Width() : 0;
+    layer.height = picture ? picture->Height() : 0;
 }
 
 void CSceneComposer::ColourLayer(LayerRecord& layer, int32_t w, int32_t h, uint8_t r, uint8_t g,
@@ -229,6 +242,7 @@ int32_t CSceneComposer::RestoreSlot(const LayerRecord& layer, std::string_view s
 }
 
 void CSceneComposer::RestoreScene(ScriptState& state) {
+    ReleasePartBuffers();
     m_pool.Clear();
     const std::string_view script = Field(state.scriptName, sizeof state.scriptName);
     LayerSet& current = state.Current();
@@ -247,6 +261,7 @@ void CSceneComposer::RestoreScene(ScriptState& state) {
             p.slot = p.present ? RestoreSlot(p, script) : -1;
         }
     }
+    ReapplyParts(state);
     WeatherState& w = state.weather;
     const std::string mask(Field(w.maskName, sizeof w.maskName));
     if (mask.empty()) {
@@ -301,11 +316,21 @@ bool CSceneComposer::ExecuteCommand(CScriptData& data) {
         for (int i = 0; i < kCharacterCount; ++i)
             pending.layers[i + 1].priority = data.Arg(i).empty() ? -1 : data.ArgValue(i);
     } else if (name == "ChrDel") {
+        // A part belongs to the picture it was drawn on: it goes with it, and a loaded game
+        // does not try to draw it on an empty layer.
         if (data.ArgIs(0, "ALL")) {
-            for (int i = 1; i < kLayerCount; ++i) ClearLayer(pending.layers[i]);
+            for (int i = 1; i < kLayerCount; ++i) {
+                ClearLayer(pending.layers[i]);
+                std::memset(&pending.parts[i], 0, sizeof(PartRecord));
+            }
         } else if (LayerRecord* layer = Character(data, 0)) {
             ClearLayer(*layer);
+            std::memset(&pending.parts[layer - pending.layers], 0, sizeof(PartRecord));
         }
+    } else if (name == "ChrSetEx") {
+        if (LayerRecord* layer = Character(data, 0))
+            ComposeCharacter(data, int32_t(layer - pending.layers), data.Arg(1), data.Arg(2),
+                             data.Arg(3));
     } else if (name == "UpDate") {
         UpDate(data);
     } else if (name == "Effect") {

@@ -5,9 +5,12 @@
 // what the recorded name and arguments ask for.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
+#include <string_view>
 
 #include "gfx/direct_draw_surface.h"
 #include "script/picture_pool.h"
@@ -59,6 +62,20 @@ public:
     // Pictures that cannot be loaded are reported and leave their layers empty.
     void RestoreScene(ScriptState& state);
 
+    // ChrSetEx on pending layer `index` (1..5): the character's base for the pose on the layer
+    // (loaded when the layer shows another picture, else the previous part's pixels put back),
+    // then the part drawn into the layer's picture, what it covers kept in the layer's
+    // composition buffer and the part remembered in the layer's part record. An unknown
+    // character, pose or part, or a picture that cannot be loaded, is reported and leaves the
+    // layer and its part record as they were.
+    void ComposeCharacter(CScriptData& data, int32_t index, std::string_view character,
+                          std::string_view pose, std::string_view part);
+    // After the pool pictures were recreated (a loaded game, the end of the hidden skip): the
+    // parts the pending set's part records name are drawn again at their places.
+    void ReapplyParts(ScriptState& state);
+    // The composition buffers are dropped (the main game task's reset, a rebuilt pool).
+    void ReleasePartBuffers();
+
     // Rebuilds the draw order: priorities descending, equal ones in index order.
     static void SortLayers(LayerSet& set);
     // The layers of the set in draw order onto the target (black first), then the overlay and
@@ -108,6 +125,14 @@ private:
     // A slot for a layer record of a loaded game.
     int32_t RestoreSlot(const LayerRecord& layer, std::string_view script);
     void SetRunning(int32_t on);
+    // The layer's fields for a picture just loaded into `slot` (its old slot released).
+    void PlaceLoaded(LayerRecord& layer, const std::string& name, int32_t slot);
+    // Puts back what the recorded part covered; false when the buffer does not hold it.
+    bool RestorePart(int32_t index, CDirectDrawSurface& picture, const PartRecord& record);
+    // Saves what the part will cover into the layer's buffer, then draws it keyed with its
+    // alpha. False when no buffer could be made (nothing drawn).
+    bool DrawPart(int32_t index, CDirectDrawSurface& picture, CDirectDrawSurface& part,
+                  int32_t x, int32_t y);
     CArchive* Pictures() const;
     // Layer n + 1 of the pending set for character argument i, or null (after a message) when
     // the number lies outside 0..4.
@@ -120,4 +145,5 @@ private:
     bool m_redraw = false;
     int32_t m_effectRunning = 0;
     CTransition* m_started = nullptr;
+    std::array<std::unique_ptr<CDirectDrawSurface>, kLayerCount> m_partBuffers;
 };

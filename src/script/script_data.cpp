@@ -107,6 +107,14 @@ bool CScriptData::LoadDataTables() {
     return true;
 }
 
+void CScriptData::LoadCharacterTables() {
+    m_characters.Clear();
+    auto bases = ReadTable("c_base.csv");
+    if (!bases) return;
+    m_characters.LoadBases(*bases);
+    if (auto parts = ReadTable("c_parts.csv")) m_characters.LoadParts(*parts);
+}
+
 bool CScriptData::LoadSpeakerTable() {
     std::optional<std::vector<uint8_t>> bytes;
     if (m_source) bytes = m_source->ReadEntry("name.csv");

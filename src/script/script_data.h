@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "persist/system_data.h"
+#include "script/character_tables.h"
 #include "platform/messages.h"
 #include "script/data_tables.h"
 #include "script/script_state.h"
@@ -89,6 +90,11 @@ public:
     // "name.csv", the speaker table the system data's defaults are filled from. False (after
     // its message) when it is missing.
     bool LoadSpeakerTable();
+    // "c_base.csv" then "c_parts.csv", both tables emptied first. A missing one is shown
+    // ("スクリプトがありません") and stops the reading there; start-up goes on.
+    void LoadCharacterTables();
+    CharacterTables& Characters() { return m_characters; }
+    const CharacterTables& Characters() const { return m_characters; }
     const std::vector<SpeakerEntry>& Speakers() const { return m_speakers; }
 
     // The system data under the install folder; the global variables follow it.
@@ -177,6 +183,7 @@ private:
     CScriptText m_script;
     VariableStore m_vars;
     DataTables m_tables;
+    CharacterTables m_characters;
     std::vector<SpeakerEntry> m_speakers;
     std::string m_dataRoot;
 

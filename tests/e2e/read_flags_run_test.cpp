@@ -22,9 +22,9 @@ TEST(ReadFlagsRun, MadeAtTheFirstStartAndDamagedFilesReplaced) {
     auto r = e2e::Run(args);
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err.find("messagebox"), std::string::npos) << r.err;
-    // Six table entries without click waits: the count and 36 bytes for each.
+    // Eight table entries without click waits: the count and 36 bytes for each.
     ASSERT_TRUE(std::filesystem::exists(flags));
-    EXPECT_EQ(std::filesystem::file_size(flags), 4u + 36u * 6u);
+    EXPECT_EQ(std::filesystem::file_size(flags), 4u + 36u * 8u);
     const std::string good = testsupport::ReadFile(flags);
 
     dir.Write("game/sys/kidoku.dat", "garbage");

@@ -34,6 +34,9 @@ protected:
 };
 
 TEST_F(DemoScriptTest, TablesLoadCleanly) {
+    data.LoadCharacterTables();
+    EXPECT_EQ(data.Characters().FindBase("ch01", "front"), "ch01.bmp");
+    EXPECT_TRUE(data.Characters().FindPart("ch01", "front", "smile"));
     EXPECT_TRUE(boxes.empty());
     EXPECT_EQ(DataErrorCount(), 0) << LastDataError();
     EXPECT_GT(data.Vars().Count(), 0);

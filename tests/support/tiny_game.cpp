@@ -31,7 +31,9 @@ std::string MakeTinyGame(const TempDir& dir, const std::string& folder, bool wit
                                         {"name_plate.csv", "\r\n"},
                                         {"bgm.csv", "\r\n"},
                                         {"scene.csv", "\r\n"},
-                                        {"cg.csv", "\r\n"}});
+                                        {"cg.csv", "\r\n"},
+                                        {"c_base.csv", "\r\n"},
+                                        {"c_parts.csv", "\r\n"}});
     WriteArchive(root + "/pict.arc", {{"none.bmp", "x"}});
     WriteArchive(root + "/bgm.arc", {{"none.ogg", "x"}});
     WriteArchive(root + "/se.arc", {{"none.ogg", "x"}});

@@ -1,0 +1,8 @@
+// Connects the script engine's text to the message window's page layout, with icon names
+// looked up in the script data's icon list.
+#pragma once
+
+class CScriptData;
+
+// Makes every text line, number, ruby base and line break of the script go through AppendText.
+void InstallPageAppender(CScriptData& data);
