@@ -41,7 +41,7 @@ intptr_t CListenerList::Dispatch(WindowHandle wnd, uint32_t msg, uintptr_t wPara
     // Indexed, because a listener may register others while the walk goes on.
     for (size_t i = 0; i < m_list.size(); ++i) {
         CMsgListener* l = m_list[i];
-        if (l->Removed() || l->Mute()) continue;
+        if (!l || l->Removed() || l->Mute()) continue;
         result = l->WndProc(wnd, msg, wParam, lParam);
         if (result != 0) break;
     }
@@ -53,9 +53,22 @@ intptr_t CListenerList::Dispatch(WindowHandle wnd, uint32_t msg, uintptr_t wPara
     return dialog ? 0 : DefWindowProc(wnd, msg, wParam, lParam);
 }
 
+void CListenerList::Forget(CMsgListener* listener) {
+    std::lock_guard lock(m_lock);
+    if (m_depth > 0) {
+        std::replace(m_list.begin(), m_list.end(), listener, static_cast<CMsgListener*>(nullptr));
+        return;
+    }
+    m_list.erase(std::remove(m_list.begin(), m_list.end(), listener), m_list.end());
+}
+
 void CListenerList::DropRemoved() {
     for (auto it = m_list.begin(); it != m_list.end();) {
         CMsgListener* l = *it;
+        if (!l) {
+            it = m_list.erase(it);
+            continue;
+        }
         if (!l->Removed()) {
             ++it;
             continue;

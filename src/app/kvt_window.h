@@ -13,12 +13,12 @@
 
 class CMenu;
 
-class CListenerList {
+class CListenerList : public IListenerHolder {
 public:
     static constexpr int32_t kMaxListeners = 256;
 
-    CListenerList() = default;
-    virtual ~CListenerList() = default;
+    CListenerList() { AddListenerHolder(this); }
+    ~CListenerList() override { RemoveListenerHolder(this); }
     CListenerList(const CListenerList&) = delete;
     CListenerList& operator=(const CListenerList&) = delete;
 
@@ -32,6 +32,8 @@ public:
     int32_t Count() const { return static_cast<int32_t>(m_list.size()); }
     bool Contains(const CMsgListener* listener) const;
     const std::vector<CMsgListener*>& Listeners() const { return m_list; }
+    // A listener being destroyed: out of the list now, or emptied in place during a dispatch.
+    void Forget(CMsgListener* listener) override;
 
 private:
     void DropRemoved();

@@ -7,11 +7,23 @@
 
 #include "platform/messages.h"
 
+class CMsgListener;
+
+// A list that holds listeners registers itself here, so that a listener being destroyed is
+// taken out of every list at once instead of leaving a dangling pointer behind.
+class IListenerHolder {
+public:
+    virtual ~IListenerHolder() = default;
+    virtual void Forget(CMsgListener* listener) = 0;
+};
+void AddListenerHolder(IListenerHolder* holder);
+void RemoveListenerHolder(IListenerHolder* holder);
+
 class CMsgListener {
 public:
     CMsgListener() = default;
     explicit CMsgListener(std::string name) : m_name(std::move(name)) {}
-    virtual ~CMsgListener() = default;
+    virtual ~CMsgListener();
 
     // Non-zero means the message was handled: the dispatch stops there.
     virtual int32_t WndProc(WindowHandle wnd, uint32_t msg, uintptr_t wParam, intptr_t lParam) = 0;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -99,6 +100,29 @@ TEST_F(ListenerListTest, RemovalDuringADispatchTakesEffectAtOnceAndDropsAtTheEnd
     list.Register(&a, 1);
     list.Register(&b, 0);
     list.Register(&c, 0);
+    list.Dispatch(FakeWindow(), kMsg, 0, 0, true);
+    EXPECT_EQ(g_seen, (std::vector<std::string>{"a:1025", "c:1025"}));
+    EXPECT_EQ(list.Count(), 2);
+}
+
+// A listener destroyed while listed (a killed task deleted by the task list before the next
+// message, or one deleted by a listener during a dispatch) is never reached again.
+TEST_F(ListenerListTest, ADestroyedListenerLeavesTheList) {
+    Recorder a("a"), c("c");
+    auto b = std::make_unique<Recorder>("b");
+    list.Register(&a, 1);
+    list.Register(b.get(), 0);
+    list.Register(&c, 0);
+    b->SetRemoved(1);
+    b.reset();
+    EXPECT_EQ(list.Count(), 2);
+    list.Dispatch(FakeWindow(), kMsg, 0, 0, true);
+    EXPECT_EQ(g_seen, (std::vector<std::string>{"a:1025", "c:1025"}));
+
+    g_seen.clear();
+    auto d = std::make_unique<Recorder>("d");
+    a.onMessage = [&](uint32_t) { d.reset(); };
+    list.Register(d.get(), 0);
     list.Dispatch(FakeWindow(), kMsg, 0, 0, true);
     EXPECT_EQ(g_seen, (std::vector<std::string>{"a:1025", "c:1025"}));
     EXPECT_EQ(list.Count(), 2);
