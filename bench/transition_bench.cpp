@@ -2,7 +2,7 @@
 // memcpy of the frame's bytes in the same run. Counter vs_memcpy = our frame time / memcpy's.
 #include <benchmark/benchmark.h>
 
-#include "frame_copy_peer.h"
+#include "effect_bench_support.h"
 
 #include <unistd.h>
 
@@ -95,13 +95,7 @@ struct Scene {
         DirectDrawManager().Reset();
     }
     static void Fill(CDirectDrawSurface& s, int32_t w, int32_t h, uint32_t seed) {
-        s.Create(w, h);
-        std::mt19937 rng(seed);
-        const PixelView v = s.GetPixelView();
-        for (int32_t y = 0; y < h; ++y) {
-            uint32_t* row = reinterpret_cast<uint32_t*>(v.Row(y));
-            for (int32_t x = 0; x < w; ++x) row[x] = rng() & 0xFFFFFF;
-        }
+        FillRandom(s, w, h, seed, 0xFFFFFF);
     }
 };
 

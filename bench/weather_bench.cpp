@@ -3,7 +3,7 @@
 // frame's bytes in the same run. Counter vs_memcpy = our frame time / memcpy's.
 #include <benchmark/benchmark.h>
 
-#include "frame_copy_peer.h"
+#include "effect_bench_support.h"
 
 #include <unistd.h>
 
@@ -100,13 +100,7 @@ struct Scene {
         DirectDrawManager().Reset();
     }
     static void Fill(CDirectDrawSurface& s, uint32_t seed) {
-        s.Create(kW, kH);
-        std::mt19937 rng(seed);
-        const PixelView v = s.GetPixelView();
-        for (int32_t y = 0; y < kH; ++y) {
-            uint32_t* row = reinterpret_cast<uint32_t*>(v.Row(y));
-            for (int32_t x = 0; x < kW; ++x) row[x] = rng() & 0x7F7F7F;
-        }
+        FillRandom(s, kW, kH, seed, 0x7F7F7F);
     }
 };
 

@@ -83,6 +83,23 @@ inline void PrintTo(const Img& img, std::ostream* os) {
 
 class TransitionTest : public SurfaceTest {
 public:
+    // Fills a fresh surface of the current device with random bytes in its own format.
+    static void Raw(CDirectDrawSurface& s, uint32_t seed) {
+        s.Release();
+        ASSERT_EQ(s.Create(kW, kH), 0);
+        std::mt19937 rng(seed);
+        const PixelView v = s.GetPixelView();
+        for (int32_t y = 0; y < kH; ++y)
+            for (int32_t i = 0; i < kW * BytesPerPixel(v.format); ++i) v.Row(y)[i] = uint8_t(rng());
+        s.ClearDirty();
+    }
+    // The surface as the screen shows it.
+    static std::vector<uint32_t> Shown(const CDirectDrawSurface& s) {
+        std::vector<uint32_t> out(size_t(kW) * kH);
+        ConvertToXrgb8888(s.GetPixelView(), FrameRect{0, 0, kW, kH}, out.data(), kW);
+        return out;
+    }
+
     void SetUp() override {
         SurfaceTest::SetUp();
         StartDevice(kPixelFormat8888);

@@ -21,20 +21,6 @@ public:
         Raw(m_b, 12);
         Raw(m_dst, 11);
     }
-    static void Raw(CDirectDrawSurface& s, uint32_t seed) {
-        s.Release();
-        ASSERT_EQ(s.Create(kW, kH), 0);
-        std::mt19937 rng(seed);
-        const PixelView v = s.GetPixelView();
-        for (int32_t y = 0; y < kH; ++y)
-            for (int32_t i = 0; i < kW * BytesPerPixel(v.format); ++i) v.Row(y)[i] = uint8_t(rng());
-        s.ClearDirty();
-    }
-    static std::vector<uint32_t> Shown(const CDirectDrawSurface& s) {
-        std::vector<uint32_t> out(size_t(kW) * kH);
-        ConvertToXrgb8888(s.GetPixelView(), FrameRect{0, 0, kW, kH}, out.data(), kW);
-        return out;
-    }
 };
 
 TEST_P(AnyFormat, TheWaveMovesWholePixels) {
