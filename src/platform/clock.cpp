@@ -54,7 +54,14 @@ void VirtualClock::Sleep(uint32_t ms) {
 
 IClock& CurrentClock() { return *g_clock; }
 
-void SetCurrentClock(IClock* clock) { g_clock = clock ? clock : &g_systemClock; }
+void SetCurrentClock(IClock* clock) {
+    IClock* next = clock ? clock : &g_systemClock;
+    if (next == g_clock) return;
+    // The global timer service reads the clock it was made with from its own thread: retire it
+    // before that clock can go away. The next user of Global() gets one for the new clock.
+    TimerService::ResetGlobal();
+    g_clock = next;
+}
 
 uint32_t GetTime() { return g_clock->Now(); }
 

@@ -51,7 +51,9 @@ private:
 
 // The process-wide clock used by GetTime and SleepMs. Defaults to the system clock.
 IClock& CurrentClock();
-void SetCurrentClock(IClock* clock);  // nullptr restores the system clock
+// nullptr restores the system clock. Pending timers of the global service are dropped: the
+// service is remade for the new clock.
+void SetCurrentClock(IClock* clock);
 
 uint32_t GetTime();
 void SleepMs(uint32_t ms);
@@ -78,7 +80,7 @@ public:
 
     // The service for the current clock, created on first use.
     static TimerService& Global();
-    static void ResetGlobal();  // after SetCurrentClock in tests
+    static void ResetGlobal();
 
 private:
     struct Entry {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <chrono>
 #include <thread>
 #include <vector>
@@ -53,3 +54,24 @@ TEST(TimerService, KillBeforeTheDueTimeCancelsAndAKillFromTheCallbackDoesNotDead
 }
 
 }  // namespace
+
+// The global service is bound to the clock it was made with: changing the process clock retires
+// it, so a test's virtual clock can be destroyed while the timer thread lives on.
+TEST(TimerService, ChangingTheClockRetiresTheGlobalService) {
+    auto clock = std::make_unique<VirtualClock>(1000);
+    SetCurrentClock(clock.get());
+    std::atomic<int> fired{0};
+    TimerService::Global().Start(10, [&](uint32_t, uintptr_t) { ++fired; }, 0);
+    clock->Sleep(10);
+    EXPECT_EQ(fired.load(), 1);
+    TimerService::Global().Start(10, [&](uint32_t, uintptr_t) { ++fired; }, 0);
+    SetCurrentClock(nullptr);
+    clock.reset();
+    // A pending timer of the old clock was dropped with its service; the new one runs on the
+    // system clock.
+    std::atomic<bool> done{false};
+    TimerService::Global().Start(1, [&](uint32_t, uintptr_t) { done = true; }, 0);
+    for (int i = 0; i < 2000 && !done; ++i) SleepMs(1);
+    EXPECT_TRUE(done.load());
+    EXPECT_EQ(fired.load(), 1);
+}
