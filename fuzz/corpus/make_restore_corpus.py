@@ -34,5 +34,5 @@ write("part_far_away", patch(pending + PARTS + 1 * 48 + 32, struct.pack("<iiii",
 write("offset_extremes", patch(LAYER_SETS + OFFSET_X, struct.pack("<ii", -2 ** 31, 2 ** 31 - 1)))
 write("sound_names", patch(SOUNDS, b"bgm99\0"), patch(SOUNDS + 32, struct.pack("<II", 7, 2)))
 write("weather_on_with_mask", patch(WEATHER, struct.pack("<Iii", 1, 2000, -1)),
-      patch(WEATHER + 12, struct.pack("<I", 1) + b"bad.bmp\0"), patch(WEATHER + 152, b"bad.bmp\0"))
+      patch(WEATHER + 12, struct.pack("<I", 1) + b"bad.bmp\0"), patch(WEATHER + 180, b"bad.bmp\0"))
 write("pool_records", patch(POOL, struct.pack("<i", -3) + b"bg.bmp\0"))
