@@ -11,7 +11,7 @@
 #include <random>
 #include <vector>
 
-#include "app/kvt_window.h"
+#include "task/kvt_window.h"
 #include "effects/transitions.h"
 #include "gfx/direct_draw_manager.h"
 #include "platform/clock.h"

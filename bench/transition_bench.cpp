@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "app/kvt_window.h"
+#include "task/kvt_window.h"
 #include "effects/transitions.h"
 #include "gfx/direct_draw_manager.h"
 #include "gfx/effect_tables.h"

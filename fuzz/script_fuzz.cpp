@@ -7,7 +7,7 @@
 #include <memory>
 #include <span>
 
-#include "persist/system_data.h"
+#include "script/system_data.h"
 #include "platform/message_box.h"
 #include "script/data_tables.h"
 #include "script/entry_source.h"

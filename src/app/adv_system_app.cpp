@@ -3,8 +3,8 @@
 
 #include <cstdio>
 
-#include "app/app_text.h"
-#include "app/error_log.h"
+#include "core/app_text.h"
+#include "core/error_log.h"
 #include "app/game_archives.h"
 #include "effects/transitions.h"
 #include "effects/weather_effects.h"
@@ -12,11 +12,11 @@
 #include "movie/mci_movie_player.h"
 #include "movie/movie_player.h"
 #include "persist/read_flags.h"
-#include "persist/system_data.h"
+#include "script/system_data.h"
 #include "platform/message_box.h"
 #include "platform/message_queue.h"
 #include "resources/menus.h"
-#include "screens/app_title.h"
+#include "app/app_title.h"
 #include "screens/game_title.h"
 #include "script/entry_source.h"
 #include "script/script_data.h"

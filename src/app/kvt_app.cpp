@@ -3,8 +3,8 @@
 
 #include <unistd.h>
 
-#include "app/app_text.h"
-#include "app/error_log.h"
+#include "core/app_text.h"
+#include "core/error_log.h"
 #include "app/mouse.h"
 #include "effects/blend_tables.h"
 #include "gfx/direct_draw_manager.h"

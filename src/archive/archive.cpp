@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <memory>
 
-#include "app/error_log.h"
+#include "core/error_log.h"
 #include "archive/archive_format.h"
 #include "archive/lzss.h"
 #include "platform/file_system.h"

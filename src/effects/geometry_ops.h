@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "gfx/pixel_view.h"
+#include "platform/pixel_view.h"
 #include "platform/frame_sink.h"
 
 namespace pixel_ops {

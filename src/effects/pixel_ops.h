@@ -9,7 +9,7 @@
 
 #include "effects/blend_tables.h"
 #include "gfx/clip.h"
-#include "gfx/pixel_view.h"
+#include "platform/pixel_view.h"
 #include "platform/frame_sink.h"
 
 namespace pixel_ops {

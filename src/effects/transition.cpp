@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "app/kvt_window.h"
+#include "task/kvt_window.h"
 #include "effects/surface_ops.h"
 #include "gfx/direct_draw_surface.h"
 #include "platform/clock.h"

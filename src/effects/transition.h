@@ -9,7 +9,7 @@
 #include <string>
 
 #include "effects/effect_link.h"
-#include "gfx/pixel_view.h"
+#include "platform/pixel_view.h"
 #include "platform/frame_sink.h"
 #include "task/task.h"
 

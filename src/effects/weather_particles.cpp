@@ -6,7 +6,7 @@
 #include "effects/surface_ops.h"
 #include "gfx/alpha_plane.h"
 #include "gfx/direct_draw_surface.h"
-#include "script/random.h"
+#include "core/random.h"
 
 namespace weather {
 

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <new>
 
-#include "app/app_text.h"
-#include "app/error_log.h"
+#include "core/app_text.h"
+#include "core/error_log.h"
 #include "archive/archive.h"
 #include "gfx/direct_draw_surface.h"
 #include "platform/file_system.h"

@@ -14,7 +14,7 @@
 
 #include "gfx/device_context.h"
 #include "gfx/dib.h"
-#include "gfx/pixel_view.h"
+#include "platform/pixel_view.h"
 #include "platform/frame_sink.h"
 
 class CArchive;

@@ -8,7 +8,7 @@
 #include <functional>
 
 #include "app/display_mode.h"
-#include "app/frame_rate.h"
+#include "core/frame_rate.h"
 #include "gfx/dib.h"
 #include "gfx/direct_draw_surface.h"
 #include "platform/frame_sink.h"

@@ -1,8 +1,8 @@
 // The shared part of the movie players.
 #include "movie/movie_task.h"
 
-#include "app/app_text.h"
-#include "app/error_log.h"
+#include "core/app_text.h"
+#include "core/error_log.h"
 #include "app/kvt_app.h"
 #include "platform/file_system.h"
 #include "platform/message_box.h"

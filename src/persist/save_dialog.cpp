@@ -10,7 +10,7 @@
 #include "platform/text_codec.h"
 #include "platform/window.h"
 #include "script/script_data.h"
-#include "script/sjis.h"
+#include "core/sjis.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "gfx/pixel_view.h"
+#include "platform/pixel_view.h"
 #include "platform/messages.h"
 
 class CScriptData;

@@ -1,7 +1,7 @@
 // The opening's timed pause.
 #include "screens/pause_task.h"
 
-#include "app/kvt_window.h"
+#include "task/kvt_window.h"
 #include "platform/clock.h"
 #include "platform/messages.h"
 #include "task/task_manager.h"

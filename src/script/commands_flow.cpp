@@ -3,7 +3,7 @@
 
 #include "platform/message_box.h"
 #include "script/command_table.h"
-#include "script/sjis.h"
+#include "core/sjis.h"
 
 namespace {
 

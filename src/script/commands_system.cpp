@@ -5,7 +5,7 @@
 
 #include "platform/clock.h"
 #include "script/command_table.h"
-#include "script/sjis.h"
+#include "core/sjis.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "script/command_table.h"
-#include "script/random.h"
+#include "core/random.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "effects/screen_effects.h"
 #include "effects/surface_ops.h"
 #include "effects/transitions.h"
-#include "script/diagnostics.h"
+#include "core/diagnostics.h"
 #include "script/script_data.h"
 
 namespace {

@@ -6,10 +6,10 @@
 
 #include "platform/message_box.h"
 #include "script/command_table.h"
-#include "script/csv.h"
-#include "script/diagnostics.h"
+#include "core/csv.h"
+#include "core/diagnostics.h"
 #include "script/entry_source.h"
-#include "script/sjis.h"
+#include "core/sjis.h"
 
 namespace {
 

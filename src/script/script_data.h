@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "persist/system_data.h"
+#include "script/system_data.h"
 #include "script/character_tables.h"
 #include "platform/messages.h"
 #include "script/data_tables.h"

@@ -4,9 +4,9 @@
 #include <cstring>
 #include <string>
 
-#include "script/csv.h"
-#include "script/diagnostics.h"
-#include "script/sjis.h"
+#include "core/csv.h"
+#include "core/diagnostics.h"
+#include "core/sjis.h"
 
 namespace {
 int32_t Clamp(const VariableRecord& r, int32_t v) {

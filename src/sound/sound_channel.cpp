@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "app/error_log.h"
+#include "core/error_log.h"
 #include "archive/archive.h"
 #include "platform/clock.h"
 #include "sound/sound_manager.h"

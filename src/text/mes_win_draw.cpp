@@ -7,7 +7,7 @@
 
 #include "effects/pixel_ops.h"
 #include "effects/surface_ops.h"
-#include "persist/system_data.h"
+#include "script/system_data.h"
 #include "platform/clock.h"
 #include "script/data_tables.h"
 

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "app/adv_system_app.h"
-#include "app/app_text.h"
+#include "core/app_text.h"
 #include "app/mouse.h"
-#include "persist/system_data.h"
+#include "script/system_data.h"
 #include "platform/clock.h"
 #include "platform/message_box.h"
 #include "platform/message_queue.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/kvt_window.h"
+#include "task/kvt_window.h"
 #include "platform/message_queue.h"
 
 namespace {

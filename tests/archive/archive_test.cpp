@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <random>
 
-#include "app/error_log.h"
+#include "core/error_log.h"
 #include "archive/archive_format.h"
 #include "archive/archive_writer.h"
 #include "platform/file_system.h"

@@ -9,7 +9,7 @@
 #include <random>
 #include <vector>
 
-#include "gfx/pixel_view.h"
+#include "platform/pixel_view.h"
 #include "platform/frame_sink.h"
 
 inline bool operator==(const FrameRect& a, const FrameRect& b) {

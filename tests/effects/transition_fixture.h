@@ -12,7 +12,7 @@
 #include <random>
 #include <vector>
 
-#include "app/kvt_window.h"
+#include "task/kvt_window.h"
 #include "effects/blend_tables.h"
 #include "effects/transitions.h"
 #include "gfx/effect_tables.h"

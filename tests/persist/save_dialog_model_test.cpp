@@ -16,7 +16,7 @@
 #include "platform/text_codec.h"
 #include "script/entry_source.h"
 #include "script/script_data.h"
-#include "script/sjis.h"
+#include "core/sjis.h"
 #include "support/temp_dir.h"
 
 namespace {

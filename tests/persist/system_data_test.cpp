@@ -1,5 +1,5 @@
 // The system data: defaults, the stored form, damaged files and the global variables.
-#include "persist/system_data.h"
+#include "script/system_data.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "platform/file_system.h"
-#include "script/sjis.h"
+#include "core/sjis.h"
 #include "script/variable_store.h"
 #include "support/cp932_text.h"
 #include "support/temp_dir.h"

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "app/app_text.h"
-#include "app/kvt_window.h"
+#include "core/app_text.h"
+#include "task/kvt_window.h"
 #include "effects/surface_ops.h"
 #include "effects/transitions.h"
 #include "gfx/picture_archive.h"

@@ -11,7 +11,7 @@
 #include "../effects/transition_fixture.h"
 #include "effects/weather_effects.h"
 #include "platform/message_box.h"
-#include "script/diagnostics.h"
+#include "core/diagnostics.h"
 #include "script/entry_source.h"
 #include "script/scene_composer.h"
 #include "script/script_data.h"

@@ -9,10 +9,10 @@
 
 #include "platform/message_box.h"
 #include "platform/text_codec.h"
-#include "script/diagnostics.h"
+#include "core/diagnostics.h"
 #include "script/entry_source.h"
 #include "script/script_data.h"
-#include "script/sjis.h"
+#include "core/sjis.h"
 #include "support/cp932_text.h"
 
 class ScriptFixture : public ::testing::Test {

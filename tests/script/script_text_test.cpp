@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/text_codec.h"
-#include "script/diagnostics.h"
+#include "core/diagnostics.h"
 #include "support/cp932_text.h"
 
 namespace {

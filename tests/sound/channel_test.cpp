@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "app/error_log.h"
+#include "core/error_log.h"
 #include "archive/archive.h"
 #include "archive/archive_writer.h"
 #include "sound/sound_channels.h"

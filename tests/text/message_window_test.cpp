@@ -9,7 +9,7 @@
 
 #include "effects/surface_ops.h"
 #include "gfx/surface_fixture.h"
-#include "persist/system_data.h"
+#include "script/system_data.h"
 #include "platform/clock.h"
 #include "script/data_tables.h"
 #include "script/script_data.h"

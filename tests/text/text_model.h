@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "gfx/pixel_view.h"
+#include "platform/pixel_view.h"
 #include "platform/glyph_service.h"
 #include "text/text_draw.h"
 

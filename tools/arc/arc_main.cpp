@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/error_log.h"
+#include "core/error_log.h"
 #include "archive/archive.h"
 #include "archive/archive_format.h"
 #include "archive/archive_writer.h"

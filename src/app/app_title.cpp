@@ -1,10 +1,10 @@
 // The title screen's context from the application.
-#include "screens/app_title.h"
+#include "app/app_title.h"
 
 #include "app/adv_system_app.h"
-#include "app/error_log.h"
+#include "core/error_log.h"
 #include "app/mouse.h"
-#include "movie/movie_start.h"
+#include "app/movie_start.h"
 #include "persist/save_dialog.h"
 #include "platform/file_system.h"
 #include "platform/window.h"

@@ -1,13 +1,13 @@
 // Defaults, validation, loading and saving of the system data.
-#include "persist/system_data.h"
+#include "script/system_data.h"
 
 #include <algorithm>
 #include <cstring>
 
 #include "platform/file_system.h"
-#include "script/csv.h"
-#include "script/diagnostics.h"
-#include "script/sjis.h"
+#include "core/csv.h"
+#include "core/diagnostics.h"
+#include "core/sjis.h"
 #include "script/variable_store.h"
 
 namespace {

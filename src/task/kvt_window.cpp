@@ -1,9 +1,9 @@
 // The main window object and its listener list.
-#include "app/kvt_window.h"
+#include "task/kvt_window.h"
 
 #include <algorithm>
 
-#include "app/app_text.h"
+#include "core/app_text.h"
 #include "app/kvt_app.h"
 
 StartupGlobals& Globals() {
