@@ -2,9 +2,9 @@
 #include "app/app_title.h"
 
 #include "app/adv_system_app.h"
-#include "core/error_log.h"
 #include "app/mouse.h"
 #include "app/movie_start.h"
+#include "core/error_log.h"
 #include "persist/save_dialog.h"
 #include "platform/file_system.h"
 #include "platform/window.h"

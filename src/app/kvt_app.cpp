@@ -3,9 +3,9 @@
 
 #include <unistd.h>
 
+#include "app/mouse.h"
 #include "core/app_text.h"
 #include "core/error_log.h"
-#include "app/mouse.h"
 #include "effects/blend_tables.h"
 #include "gfx/direct_draw_manager.h"
 #include "gfx/effect_tables.h"
@@ -109,6 +109,7 @@ void CKVTApp::Create(uint32_t width, uint32_t height, uint32_t backBufferMemory,
     }
     ErrorLog().Write("CreateWindow done");
     SetApp(this);
+    m_window.SetAppSize(static_cast<int32_t>(width), static_cast<int32_t>(height));
     m_window.Listeners().Register(this, 1);
 
     if (!InitDrawing(backBufferMemory, useDib)) {

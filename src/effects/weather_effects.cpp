@@ -2,10 +2,10 @@
 #include "effects/weather_effects.h"
 
 #include "core/error_log.h"
+#include "core/random.h"
 #include "effects/surface_ops.h"
 #include "gfx/alpha_plane.h"
 #include "platform/clock.h"
-#include "core/random.h"
 
 CWeatherEffect::CWeatherEffect(const std::string& name, int32_t speed) : m_speed(speed) {
     SetName(name);

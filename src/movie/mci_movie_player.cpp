@@ -2,8 +2,8 @@
 #include "movie/mci_movie_player.h"
 
 #include "core/error_log.h"
-#include "task/kvt_window.h"
 #include "gfx/draw.h"
+#include "task/kvt_window.h"
 #include "task/task_manager.h"
 
 namespace {

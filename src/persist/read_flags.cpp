@@ -5,12 +5,12 @@
 #include <cstring>
 
 #include "core/error_log.h"
+#include "core/sjis.h"
 #include "platform/file_system.h"
 #include "platform/message_box.h"
 #include "platform/text_codec.h"
 #include "script/entry_source.h"
 #include "script/script_data.h"
-#include "core/sjis.h"
 
 namespace {
 

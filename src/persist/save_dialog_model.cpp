@@ -6,10 +6,10 @@
 #include <memory>
 
 #include "core/error_log.h"
-#include "script/system_data.h"
+#include "core/sjis.h"
 #include "platform/message_box.h"
 #include "script/script_data.h"
-#include "core/sjis.h"
+#include "script/system_data.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/pixel_view.h"
 #include "persist/save_file.h"
+#include "platform/pixel_view.h"
 #include "script/system_data.h"
 
 // What the dialog needs from the game and the platform. Texts are CP932.

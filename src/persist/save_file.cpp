@@ -9,12 +9,12 @@
 #include <system_error>
 
 #include "core/error_log.h"
+#include "core/sjis.h"
 #include "persist/read_flags.h"
 #include "platform/file_system.h"
 #include "platform/frame_sink.h"
 #include "platform/message_box.h"
 #include "script/script_data.h"
-#include "core/sjis.h"
 
 namespace {
 

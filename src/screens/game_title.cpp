@@ -3,10 +3,10 @@
 
 #include "core/app_text.h"
 #include "core/error_log.h"
-#include "task/kvt_window.h"
 #include "effects/surface_ops.h"
 #include "effects/transitions.h"
 #include "platform/messages.h"
+#include "task/kvt_window.h"
 #include "task/task_manager.h"
 
 namespace {

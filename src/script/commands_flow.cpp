@@ -1,9 +1,9 @@
 // Conditions and jumps: If, Jump, JumpR (a call with a return address), Return, JumpClear.
 #include <cstring>
 
+#include "core/sjis.h"
 #include "platform/message_box.h"
 #include "script/command_table.h"
-#include "core/sjis.h"
 
 namespace {
 

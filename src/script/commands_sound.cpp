@@ -3,8 +3,8 @@
 // replays); the channels themselves are played by the presentation side.
 #include <string>
 
-#include "script/command_table.h"
 #include "core/sjis.h"
+#include "script/command_table.h"
 
 namespace {
 

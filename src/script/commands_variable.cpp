@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string>
 
-#include "script/command_table.h"
 #include "core/random.h"
+#include "script/command_table.h"
 
 namespace {
 

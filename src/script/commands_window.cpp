@@ -4,8 +4,8 @@
 #include <cstring>
 #include <string>
 
-#include "script/command_table.h"
 #include "core/sjis.h"
+#include "script/command_table.h"
 
 namespace {
 

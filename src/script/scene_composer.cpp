@@ -10,10 +10,10 @@
 #include <string_view>
 #include <vector>
 
+#include "core/diagnostics.h"
 #include "effects/screen_effects.h"
 #include "effects/surface_ops.h"
 #include "effects/transitions.h"
-#include "core/diagnostics.h"
 #include "script/script_data.h"
 
 namespace {

@@ -4,12 +4,12 @@
 #include <cstring>
 #include <new>
 
-#include "platform/message_box.h"
-#include "script/command_table.h"
 #include "core/csv.h"
 #include "core/diagnostics.h"
-#include "script/entry_source.h"
 #include "core/sjis.h"
+#include "platform/message_box.h"
+#include "script/command_table.h"
+#include "script/entry_source.h"
 
 namespace {
 
@@ -126,14 +126,6 @@ bool CScriptData::LoadSpeakerTable() {
     }
     m_speakers = ParseSpeakerTable(*bytes);
     return true;
-}
-
-void CScriptData::LoadSystem() {
-    LoadSystemData(*m_system, m_vars, m_dataRoot, &m_speakers);
-}
-
-bool CScriptData::SaveSystem() {
-    return SaveSystemData(*m_system, m_vars, m_dataRoot);
 }
 
 // ---- scripts ----

@@ -15,12 +15,12 @@
 #include <string_view>
 #include <vector>
 
-#include "script/system_data.h"
-#include "script/character_tables.h"
 #include "platform/messages.h"
+#include "script/character_tables.h"
 #include "script/data_tables.h"
 #include "script/script_state.h"
 #include "script/script_text.h"
+#include "script/system_data.h"
 #include "script/variable_store.h"
 
 class IEntrySource;
@@ -96,10 +96,6 @@ public:
     CharacterTables& Characters() { return m_characters; }
     const CharacterTables& Characters() const { return m_characters; }
     const std::vector<SpeakerEntry>& Speakers() const { return m_speakers; }
-
-    // The system data under the install folder; the global variables follow it.
-    void LoadSystem();
-    bool SaveSystem();
 
     // Reads, splits and makes current a script of the script source: 1 on success, 0 on
     // failure (after its message), in which case the script, its name and the position are

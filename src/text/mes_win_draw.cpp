@@ -7,9 +7,9 @@
 
 #include "effects/pixel_ops.h"
 #include "effects/surface_ops.h"
-#include "script/system_data.h"
 #include "platform/clock.h"
 #include "script/data_tables.h"
+#include "script/system_data.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 
 #include "core/error_log.h"
 #include "gfx/direct_draw_surface.h"
-#include "script/system_data.h"
 #include "platform/text_codec.h"
+#include "script/system_data.h"
 
 namespace {
 

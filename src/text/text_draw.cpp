@@ -7,11 +7,11 @@
 #include <new>
 
 #include "core/error_log.h"
+#include "core/sjis.h"
 #include "effects/pixel_format_rules.h"
 #include "gfx/direct_draw_surface.h"
-#include "script/system_data.h"
 #include "platform/glyph_service.h"
-#include "core/sjis.h"
+#include "script/system_data.h"
 
 namespace {
 

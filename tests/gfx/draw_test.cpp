@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "app/display_mode.h"
 #include "core/error_log.h"
 #include "gfx/direct_draw_manager.h"
 #include "gfx/picture_archive.h"
