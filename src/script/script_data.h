@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "persist/system_data.h"
+#include "script/command_ids.h"
 #include "script/character_tables.h"
 #include "platform/messages.h"
 #include "script/data_tables.h"
@@ -125,6 +126,8 @@ public:
     // when unknown) and its arguments.
     const std::string& CommandName() const { return m_commandName; }
     std::string_view CanonicalName() const;
+    // The last command's id; kNone when it is unknown or the statement was no command.
+    CommandId Command() const;
     int ArgCount() const { return m_argCount; }
     std::string_view Arg(int i) const {
         return i >= 0 && i < m_argCount ? std::string_view(m_args[static_cast<size_t>(i)])
