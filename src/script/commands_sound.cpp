@@ -54,9 +54,9 @@ StepResult SndStop(CScriptData& d) {
 }
 
 const CommandSpec kCommands[] = {
-    {"SndLoad", SndLoad},
-    {"SndPlay", SndPlay},
-    {"SndStop", SndStop},
+    {"SndLoad", CommandId::kSndLoad, SndLoad},
+    {"SndPlay", CommandId::kSndPlay, SndPlay},
+    {"SndStop", CommandId::kSndStop, SndStop},
 };
 
 }  // namespace

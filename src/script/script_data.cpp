@@ -38,6 +38,10 @@ std::string_view CScriptData::CanonicalName() const {
     return m_spec ? std::string_view(m_spec->name) : std::string_view();
 }
 
+CommandId CScriptData::Command() const {
+    return m_spec ? m_spec->id : CommandId::kNone;
+}
+
 bool CScriptData::ArgIs(int i, std::string_view keyword) const {
     return AsciiEqualNoCase(Arg(i), keyword);
 }

@@ -17,6 +17,7 @@
 
 #include "platform/messages.h"
 #include "script/character_tables.h"
+#include "script/command_ids.h"
 #include "script/data_tables.h"
 #include "script/script_state.h"
 #include "script/script_text.h"
@@ -121,6 +122,8 @@ public:
     // when unknown) and its arguments.
     const std::string& CommandName() const { return m_commandName; }
     std::string_view CanonicalName() const;
+    // The last command's id; kNone when it is unknown or the statement was no command.
+    CommandId Command() const;
     int ArgCount() const { return m_argCount; }
     std::string_view Arg(int i) const {
         return i >= 0 && i < m_argCount ? std::string_view(m_args[static_cast<size_t>(i)])
