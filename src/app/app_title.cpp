@@ -2,7 +2,6 @@
 #include "app/app_title.h"
 
 #include "app/adv_system_app.h"
-#include "app/mouse.h"
 #include "app/movie_start.h"
 #include "core/error_log.h"
 #include "persist/save_dialog.h"
@@ -10,6 +9,7 @@
 #include "platform/window.h"
 #include "screens/game_title.h"
 #include "script/script_data.h"
+#include "task/mouse.h"
 
 std::unique_ptr<CGameTitle> MakeAppTitle(CAdvSystemApp& app) {
     TitleContext c;

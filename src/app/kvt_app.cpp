@@ -3,7 +3,6 @@
 
 #include <unistd.h>
 
-#include "app/mouse.h"
 #include "core/app_text.h"
 #include "core/error_log.h"
 #include "effects/blend_tables.h"
@@ -14,6 +13,7 @@
 #include "platform/message_box.h"
 #include "platform/message_queue.h"
 #include "platform/window.h"
+#include "task/mouse.h"
 
 namespace {
 CKVTApp* g_app = nullptr;

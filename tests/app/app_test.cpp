@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "app/adv_system_app.h"
-#include "app/mouse.h"
 #include "core/app_text.h"
 #include "platform/clock.h"
 #include "platform/message_box.h"
@@ -20,6 +19,7 @@
 #include "script/system_data.h"
 #include "support/temp_dir.h"
 #include "support/tiny_game.h"
+#include "task/mouse.h"
 
 namespace {
 
