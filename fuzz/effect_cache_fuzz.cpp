@@ -9,7 +9,7 @@
 
 #include "effects/geometry_ops.h"
 #include "gfx/effect_tables.h"
-#include "gfx/pixel_view.h"
+#include "platform/pixel_view.h"
 #include "fuzz_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/kvt_window.h"
+#include "task/kvt_window.h"
 #include "archive/archive.h"
 #include "archive/archive_writer.h"
 #include "effects/effect_link.h"

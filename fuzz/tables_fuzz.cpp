@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "persist/system_data.h"
+#include "script/system_data.h"
 #include "script/character_tables.h"
 
 namespace {
