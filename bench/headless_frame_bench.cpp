@@ -10,7 +10,7 @@
 #include <functional>
 #include <vector>
 
-#include "app/frame_rate.h"
+#include "core/frame_rate.h"
 #include "platform/audio_mixer.h"
 #include "platform/audio_output.h"
 #include "platform/clock.h"
