@@ -3,7 +3,7 @@
 // MPEG program stream.
 #include "support/movie_fixture.h"
 
-#include "gfx/pixel_view.h"
+#include "platform/pixel_view.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
