@@ -4,6 +4,7 @@
 #pragma once
 
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "script/script_data.h"
@@ -25,3 +26,12 @@ std::span<const CommandSpec> SystemCommands();
 
 // The command with this name compared whole, ignoring case; null when there is none.
 const CommandSpec* FindCommand(std::string_view name);
+
+// One condition of If split as the parser reads it: the left operand, the operator (a run of
+// "=!<>" characters) and the right operand without its spaces.
+struct ConditionParts {
+    std::string_view left;
+    std::string_view op;
+    std::string right;
+};
+ConditionParts SplitCondition(std::string_view condition);
