@@ -2,9 +2,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/sjis.h"
 #include "platform/message_box.h"
 #include "script/command_table.h"
-#include "script/sjis.h"
 
 namespace {
 
@@ -91,7 +91,11 @@ StepResult JumpClear(CScriptData& d) {
 }
 
 const CommandSpec kCommands[] = {
-    {"If", If}, {"Jump", Jump}, {"JumpR", JumpR}, {"Return", Return}, {"JumpClear", JumpClear},
+    {"If", CommandId::kIf, If, Presentation::kParsed},
+    {"Jump", CommandId::kJump, Jump, Presentation::kParsed},
+    {"JumpR", CommandId::kJumpR, JumpR, Presentation::kParsed},
+    {"Return", CommandId::kReturn, Return, Presentation::kParsed},
+    {"JumpClear", CommandId::kJumpClear, JumpClear, Presentation::kParsed},
 };
 
 }  // namespace
