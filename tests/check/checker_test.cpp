@@ -23,11 +23,12 @@ using testsupport::TempDir;
 struct Game {
     CMemoryEntrySource scripts, pictures, music, effects, voices;
     Game() {
-        scripts.Add("num.csv", GameBytes("name,initial,minimum,maximum\ncount,0,0,9\nG_end,0,0,1\n"));
+        scripts.Add("num.csv",
+                    GameBytes("name,initial,minimum,maximum\ncount,0,0,9\nG_end,0,0,1\n"));
         scripts.Add("iconlist.csv", GameBytes("no,name,file\n1,star,star.bmp\n"));
         scripts.Add("name.csv", GameBytes("255,255,255,ミナ\n"));
-        for (const char* t : {"name_plate.csv", "bgm.csv", "scene.csv", "cg.csv", "c_base.csv",
-                              "c_parts.csv"})
+        for (const char* t :
+             {"name_plate.csv", "bgm.csv", "scene.csv", "cg.csv", "c_base.csv", "c_parts.csv"})
             scripts.Add(t, std::string());
         scripts.Add("sub.txt", GameBytes("[part]\n<Return>\n"));
         for (const char* p : {"bg.bmp", "star.bmp"}) pictures.Add(p, std::string("x"));
@@ -58,7 +59,9 @@ struct Case {
 };
 
 const Case kCases[] = {
-    {"a clean script", "<BgSet bg.bmp><UpDate Cross,500>\n【ミナ】\n「{star}」<KW>\n<Mov count,(count)>\n#\n", {}},
+    {"a clean script",
+     "<BgSet bg.bmp><UpDate Cross,500>\n【ミナ】\n「{star}」<KW>\n<Mov count,(count)>\n#\n",
+     {}},
     {"an unknown command", "<Fly 1>\n#\n", {"main.txt:1: error: unknown command \"Fly\""}},
     {"argument counts",
      "<WinPos 10>\n<Inc count,1>\n#\n",
@@ -69,19 +72,22 @@ const Case kCases[] = {
      {"main.txt:1: error: variable \"nothing\" is not declared in num.csv",
       "main.txt:2: error: \"many\" is neither a number nor a variable of num.csv",
       "main.txt:3: error: \"lots\" is neither a number nor a variable of num.csv"}},
-    {"an unprotected comparison", "<If end,count>3>\n[end]\n#\n",
+    {"an unprotected comparison",
+     "<If end,count>3>\n[end]\n#\n",
      {"main.txt:1: error: condition \"count\" has no comparison"}},
     {"labels named and missing, here and in another script",
      "<Jump far>\n<JumpR part,sub.txt>\n<JumpR gone,sub.txt>\n<SltAdd 0,away,行く>\n#\n",
      {"main.txt:1: error: label \"far\" does not exist",
       "main.txt:3: error: label \"gone\" does not exist in sub.txt",
       "main.txt:4: error: label \"away\" does not exist"}},
-    {"a missing script", "<JumpR part,none.txt>\n#\n",
+    {"a missing script",
+     "<JumpR part,none.txt>\n#\n",
      {"main.txt:1: error: script \"none.txt\" is not in the script archive"}},
     {"a label never reached and a script that runs past its end",
      "<Jump end>\n[lost]\nどこにも行かない。<KW>\n[end]\n終わり。<KW>\n",
      {"main.txt:3: warning: label \"lost\" is never reached",
-      "main.txt:5: warning: the story can run past the end of the script (no \"#\", Jump or Return)"}},
+      "main.txt:5: warning: the story can run past the end of the script (no \"#\", Jump or "
+      "Return)"}},
     {"missing files of every archive",
      "<BgSet sky.bmp>\n<SndPlay bgm01,none.ogg>\n<SndPlay se01,bang.wav>\n<SndPlay voice01,x.ogg>\n"
      "<MoviePlay ed.mpg>\n<MoviePlay ../op.mpg>\n#\n",
@@ -93,12 +99,12 @@ const Case kCases[] = {
       "main.txt:6: error: movie name \"../op.mpg\" must be a plain file name"}},
     {"keywords and indices",
      "<SndPlay bgm9,m.ogg>\n<SndPlay bgm01,m.ogg,once>\n<SndStop bgm01,FADE>\n<ChrSet 5,bg.bmp>\n"
-     "<SltMaskAdd 16,end,0,0,0>\n<UpDate Crosss,100>\n<UpDate Zoom,1024,0>\n<Effect Shake,X>\n[end]\n#\n",
+     "<SltMaskAdd 16,end,0,0,0>\n<UpDate Crosss,100>\n<UpDate Zoom,1024,0>\n<Effect "
+     "Shake,X>\n[end]\n#\n",
      {"main.txt:1: error: unknown sound channel \"bgm9\"",
       "main.txt:2: warning: \"once\" is not \"loop\": the sound plays once",
       "main.txt:3: error: a fade needs its time in milliseconds",
-      "main.txt:4: error: index 5 outside 0..4",
-      "main.txt:5: error: index 16 outside 0..15",
+      "main.txt:4: error: index 5 outside 0..4", "main.txt:5: error: index 16 outside 0..15",
       "main.txt:6: error: unknown transition \"Crosss\"",
       "main.txt:7: error: transition Zoom needs 3 argument(s) after its name, has 2",
       "main.txt:8: error: effect Shake needs 2 argument(s) after its name, has 1"}},
@@ -107,9 +113,11 @@ const Case kCases[] = {
      {"main.txt:1: warning: speaker \"誰か\" is not in name.csv: no colour of its own",
       "main.txt:2: warning: icon \"moon\" is not in iconlist.csv: nothing is shown",
       "main.txt:2: warning: click wait written \"<kw>\": write \"<KW>\""}},
-    {"a command without its end", "<KW>\n<BgSet bg.bmp\n",
+    {"a command without its end",
+     "<KW>\n<BgSet bg.bmp\n",
      {"main.txt:2: error: command without its end \">\"; dropped",
-      "main.txt:1: warning: the story can run past the end of the script (no \"#\", Jump or Return)"}},
+      "main.txt:1: warning: the story can run past the end of the script (no \"#\", Jump or "
+      "Return)"}},
     {"a page that overflows its window",
      "あいうえおかきくけこさしすせそたちつてとなにぬねのはひふへほ"
      "あいうえおかきくけこさしすせそたちつてとなにぬねのはひふへほ"
@@ -149,7 +157,8 @@ TEST(ScriptChecker, TablesAreCheckedThroughTheirLoaders) {
         "c_parts.csv: error: missing from the script archive or unreadable",
         "cg.csv:1: error: picture \"gone.bmp\" is not in the picture archive",
         "iconlist.csv: error: missing from the script archive or unreadable",
-        "name_plate.csv: error: the name plates' picture \"namechip.bmp\" is not in the picture archive",
+        "name_plate.csv: error: the name plates' picture \"namechip.bmp\" is not in the picture "
+        "archive",
         "scene.csv:1: error: the scene's script \"nowhere.txt\" is not in the script archive",
     };
     EXPECT_EQ(got, want);
@@ -171,8 +180,8 @@ TEST(ScriptCheckerProgram, TheDemoChecksClean) {
 TEST(ScriptCheckerProgram, ExitStatusSaysWhatWasFound) {
     TempDir dir;
     std::ofstream(dir.Path() + "/main.txt") << "<Fly>\n#\n";
-    e2e::Result r = e2e::Run({TESSAROY_BINARY_DIR "/tessaroy-check", "--loose", dir.Path(), "--utf8",
-                              TESSAROY_BINARY_DIR "/demo"});
+    e2e::Result r = e2e::Run({TESSAROY_BINARY_DIR "/tessaroy-check", "--loose", dir.Path(),
+                              "--utf8", TESSAROY_BINARY_DIR "/demo"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "main.txt:1: error: unknown command \"Fly\"\n");
     std::ofstream(dir.Path() + "/main.txt") << "<kw>\n#\n";

@@ -122,18 +122,18 @@ public:
                 if (!name) continue;
                 if (o.utf8 && IsText(leaf)) {
                     std::string why;
-                    std::optional<std::string> text = SourceTextToCp932(std::string(bytes->begin(), bytes->end()), &why);
+                    std::optional<std::string> text =
+                        SourceTextToCp932(std::string(bytes->begin(), bytes->end()), &why);
                     if (!text) {
-                        m_input.readFindings.push_back(
-                            {leaf, 0, Severity::kError, why});
+                        m_input.readFindings.push_back({leaf, 0, Severity::kError, why});
                         continue;
                     }
                     bytes = std::vector<uint8_t>(text->begin(), text->end());
                 }
-                if (IsScript(leaf) &&
-                    std::find_if(m_scriptNames.begin(), m_scriptNames.end(), [&](const std::string& s) {
-                        return Lower(s) == Lower(*name);
-                    }) == m_scriptNames.end())
+                if (IsScript(leaf) && std::find_if(m_scriptNames.begin(), m_scriptNames.end(),
+                                                   [&](const std::string& s) {
+                                                       return Lower(s) == Lower(*name);
+                                                   }) == m_scriptNames.end())
                     m_scriptNames.push_back(*name);
                 files[Lower(*name)] = std::move(*bytes);
             }
@@ -141,7 +141,8 @@ public:
             scripts = m_sources.back().get();
         }
         if (!scripts) {
-            *error = "no game given: name an installation file, a game folder or a folder of scripts";
+            *error =
+                "no game given: name an installation file, a game folder or a folder of scripts";
             return false;
         }
         m_input.scripts = scripts;
@@ -170,10 +171,11 @@ std::optional<std::string> SourceTextToCp932(std::string text, std::string* erro
     size_t offset = 0;
     std::optional<std::string> sjis = Utf8ToCp932(text, &offset);
     if (!sjis) {
-        size_t line = 1 + static_cast<size_t>(std::count(
-                              text.begin(), text.begin() + static_cast<std::ptrdiff_t>(
-                                                               std::min(offset, text.size())),
-                              '\n'));
+        size_t line =
+            1 +
+            static_cast<size_t>(std::count(
+                text.begin(),
+                text.begin() + static_cast<std::ptrdiff_t>(std::min(offset, text.size())), '\n'));
         *error = "line " + std::to_string(line) +
                  ": text that cannot be written in CP932 (or is not valid UTF-8)";
         return std::nullopt;

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "script/sjis.h"
+#include "core/sjis.h"
 
 namespace {
 

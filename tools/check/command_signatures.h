@@ -7,31 +7,31 @@
 #include <vector>
 
 enum class ArgKind {
-    kAny,        // anything, also nothing ("ON" or other, texts, ignored arguments)
-    kText,       // text that must be there
-    kNumber,     // a number or a declared variable
-    kNumberDef,  // a number, a variable or "def"
-    kRate,       // a number, a variable or "Def"
-    kVariable,   // a declared variable
-    kLabel,      // a label of this script, or of the script the next kScript argument names
-    kScript,     // a script of the script archive (may be empty)
-    kPicture,    // a picture of the picture archive
-    kPictureOff, // a picture or "OFF"
-    kChannel,    // one of the eight sound channels
-    kSound,      // a sound of the channel's archive, or "BUF"
-    kLoop,       // empty or "loop"
-    kFade,       // empty, "FADE" or "FADES" (a fade time follows)
-    kCharacter,  // 0..4
+    kAny,           // anything, also nothing ("ON" or other, texts, ignored arguments)
+    kText,          // text that must be there
+    kNumber,        // a number or a declared variable
+    kNumberDef,     // a number, a variable or "def"
+    kRate,          // a number, a variable or "Def"
+    kVariable,      // a declared variable
+    kLabel,         // a label of this script, or of the script the next kScript argument names
+    kScript,        // a script of the script archive (may be empty)
+    kPicture,       // a picture of the picture archive
+    kPictureOff,    // a picture or "OFF"
+    kChannel,       // one of the eight sound channels
+    kSound,         // a sound of the channel's archive, or "BUF"
+    kLoop,          // empty or "loop"
+    kFade,          // empty, "FADE" or "FADES" (a fade time follows)
+    kCharacter,     // 0..4
     kCharacterAll,  // 0..4 or "ALL"
-    kWindow,     // 0..2
-    kChoice,     // 0..4
-    kChoiceAll,  // 0..4 or "all"
-    kMask,       // 0..15
-    kMaskAll,    // 0..15 or "all"
-    kMovie,      // a file of the game's Movie folder
-    kTransition, // a transition name and its arguments (the rest of the command)
-    kEffect,     // an effect name and its arguments (the rest of the command)
-    kCondition,  // the conditions and connectors of If (the rest of the command)
+    kWindow,        // 0..2
+    kChoice,        // 0..4
+    kChoiceAll,     // 0..4 or "all"
+    kMask,          // 0..15
+    kMaskAll,       // 0..15 or "all"
+    kMovie,         // a file of the game's Movie folder
+    kTransition,    // a transition name and its arguments (the rest of the command)
+    kEffect,        // an effect name and its arguments (the rest of the command)
+    kCondition,     // the conditions and connectors of If (the rest of the command)
 };
 
 // The required count of a command that takes any arguments and does nothing with them.

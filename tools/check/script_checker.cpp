@@ -5,21 +5,21 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdlib>
-#include <optional>
 #include <cctype>
+#include <cstdlib>
 #include <map>
+#include <optional>
 #include <set>
 
 #include "command_signatures.h"
+#include "core/diagnostics.h"
+#include "core/sjis.h"
 #include "platform/message_box.h"
 #include "platform/text_codec.h"
 #include "script/command_table.h"
-#include "script/diagnostics.h"
 #include "script/entry_source.h"
 #include "script/script_data.h"
 #include "script/script_text.h"
-#include "script/sjis.h"
 #include "text/message_page.h"
 #include "text/page_appender.h"
 
@@ -57,7 +57,7 @@ std::optional<long long> LiteralValue(std::string_view s) {
 struct LabelUse {
     std::string script;  // lower case
     std::string label;
-    std::string file;    // the naming script, as written
+    std::string file;  // the naming script, as written
     uint32_t line;
 };
 
@@ -121,7 +121,8 @@ private:
     void CheckTables() {
         Observe();
         if (!Exists(m_in.scripts, "num.csv")) {
-            Add("num.csv", 0, Severity::kError, "the variable table is missing: the game cannot start");
+            Add("num.csv", 0, Severity::kError,
+                "the variable table is missing: the game cannot start");
         }
         (void)m_data.LoadDataTables();  // each problem was reported above or by the loader
         if (Exists(m_in.scripts, "name.csv")) (void)m_data.LoadSpeakerTable();
@@ -131,7 +132,8 @@ private:
         const DataTables& t = m_data.Tables();
         if (m_in.pictures) {
             for (int32_t i = 0; i < t.IconCount(); ++i)
-                if (auto file = t.IconFile(i); file && !file->empty() && !Exists(m_in.pictures, *file))
+                if (auto file = t.IconFile(i);
+                    file && !file->empty() && !Exists(m_in.pictures, *file))
                     Add("iconlist.csv", static_cast<uint32_t>(i + 2), Severity::kError,
                         "picture \"" + U(*file) + "\" is not in the picture archive");
             if (t.NamePlateCount() > 0 && !Exists(m_in.pictures, "namechip.bmp"))
@@ -150,7 +152,8 @@ private:
         }
         if (m_in.music)
             for (int32_t i = 0; i < t.MusicCount(); ++i)
-                if (auto file = t.MusicFile(i); file && !file->empty() && !Exists(m_in.music, *file))
+                if (auto file = t.MusicFile(i);
+                    file && !file->empty() && !Exists(m_in.music, *file))
                     Add("bgm.csv", static_cast<uint32_t>(i + 1), Severity::kError,
                         "music \"" + U(*file) + "\" is not in the music archive");
     }
@@ -165,9 +168,9 @@ private:
         if (auto bytes = m_in.scripts->ReadEntry(name)) {
             info.loaded = true;
             Observe();
-            info.text.Split(std::string_view(reinterpret_cast<const char*>(bytes->data()),
-                                             bytes->size()),
-                            name);
+            info.text.Split(
+                std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()),
+                name);
             SetDataErrorObserver(nullptr);
             info.named.assign(info.text.LabelCount(), false);
             m_order.push_back(key);
@@ -247,7 +250,7 @@ private:
         if (canonical == "WinRubi") Icons(m_data.Arg(0));
         // The page as the player will see it: the commands that change it run their parser side.
         static const std::set<std::string_view> pageCommands = {
-            "WinClear", "WinCurrent", "WinFontSize", "CR",       "WinNumber",     "WinRubi",
+            "WinClear", "WinCurrent", "WinFontSize", "CR",           "WinNumber",    "WinRubi",
             "WinMode",  "WinPos",     "MesPos",      "WinFontColor", "/WinFontColor"};
         if (pageCommands.count(canonical)) {
             int32_t before = static_cast<int32_t>(m_data.State().currentWindow);
@@ -304,8 +307,8 @@ private:
             Error("no base picture for character \"" + U(c) + "\" in pose \"" + U(pose) +
                   "\" in c_base.csv");
         else if (!m_data.Characters().FindPart(c, pose, part))
-            Error("no part \"" + U(part) + "\" of character \"" + U(c) + "\" in pose \"" +
-                  U(pose) + "\" in c_parts.csv");
+            Error("no part \"" + U(part) + "\" of character \"" + U(c) + "\" in pose \"" + U(pose) +
+                  "\" in c_parts.csv");
     }
 
     void Picture(std::string_view name) {
@@ -343,7 +346,8 @@ private:
         m_labels.push_back({Lower(target), std::string(label), m_file, m_line});
     }
 
-    void Transition(std::span<const NamedForm> forms, int first, const char* what, bool allowEmpty) {
+    void Transition(std::span<const NamedForm> forms, int first, const char* what,
+                    bool allowEmpty) {
         std::string_view name = m_data.Arg(first);
         if (name.empty() && allowEmpty) return;
         const NamedForm* form = nullptr;
@@ -357,13 +361,15 @@ private:
         int wanted = static_cast<int>(form->args.size());
         if (given < wanted)
             Error(std::string(what) + " " + std::string(form->name) + " needs " +
-                  std::to_string(wanted) + " argument(s) after its name, has " + std::to_string(given));
+                  std::to_string(wanted) + " argument(s) after its name, has " +
+                  std::to_string(given));
         else if (given > wanted)
-            Warn(std::string(what) + " " + std::string(form->name) + " takes " + std::to_string(wanted) +
-                 " argument(s) after its name; the rest are ignored");
+            Warn(std::string(what) + " " + std::string(form->name) + " takes " +
+                 std::to_string(wanted) + " argument(s) after its name; the rest are ignored");
         for (int k = 0; k < wanted && k < given; ++k) {
             std::string_view a = m_data.Arg(first + 1 + k);
-            if (form->args[static_cast<size_t>(k)] == ArgKind::kNumber) Number(first + 1 + k, a, true);
+            if (form->args[static_cast<size_t>(k)] == ArgKind::kNumber)
+                Number(first + 1 + k, a, true);
             if (form->args[static_cast<size_t>(k)] == ArgKind::kPicture) Picture(a);
         }
     }
@@ -394,8 +400,8 @@ private:
             return;
         }
         bool rest = !sig.args.empty() &&
-                    (sig.args.back() == ArgKind::kTransition || sig.args.back() == ArgKind::kEffect ||
-                     sig.args.back() == ArgKind::kCondition);
+                    (sig.args.back() == ArgKind::kTransition ||
+                     sig.args.back() == ArgKind::kEffect || sig.args.back() == ArgKind::kCondition);
         if (!rest && n > static_cast<int>(sig.args.size()))
             Warn(name + " takes at most " + std::to_string(sig.args.size()) +
                  " argument(s); the rest are ignored");
@@ -405,11 +411,14 @@ private:
             std::string_view a = m_data.Arg(i);
             bool required = i < sig.required;
             switch (sig.args[static_cast<size_t>(i)]) {
-                case ArgKind::kAny: break;
+                case ArgKind::kAny:
+                    break;
                 case ArgKind::kText:
                     if (a.empty()) Error("argument " + std::to_string(i + 1) + " is empty");
                     break;
-                case ArgKind::kNumber: Number(i, a, required || fade); break;
+                case ArgKind::kNumber:
+                    Number(i, a, required || fade);
+                    break;
                 case ArgKind::kNumberDef:
                     if (!AsciiEqualNoCase(a, "def")) Number(i, a, required);
                     break;
@@ -431,7 +440,9 @@ private:
                     if (!a.empty() && !Script(std::string(a)).loaded)
                         Error("script \"" + U(a) + "\" is not in the script archive");
                     break;
-                case ArgKind::kPicture: Picture(a); break;
+                case ArgKind::kPicture:
+                    Picture(a);
+                    break;
                 case ArgKind::kPictureOff:
                     if (!AsciiEqualNoCase(a, "OFF")) Picture(a);
                     break;
@@ -443,7 +454,9 @@ private:
                     if (channel < 0) Error("unknown sound channel \"" + U(a) + "\"");
                     break;
                 }
-                case ArgKind::kSound: Sound(channel, a); break;
+                case ArgKind::kSound:
+                    Sound(channel, a);
+                    break;
                 case ArgKind::kLoop:
                     if (!a.empty() && !AsciiEqualNoCase(a, "loop"))
                         Warn("\"" + U(a) + "\" is not \"loop\": the sound plays once");
@@ -454,13 +467,27 @@ private:
                     else if (!a.empty())
                         Warn("\"" + U(a) + "\" is neither FADE nor FADES: no fade");
                     break;
-                case ArgKind::kCharacter: Index(i, a, 5, ""); break;
-                case ArgKind::kCharacterAll: Index(i, a, 5, "ALL"); break;
-                case ArgKind::kWindow: Index(i, a, 3, ""); break;
-                case ArgKind::kChoice: Index(i, a, 5, ""); break;
-                case ArgKind::kChoiceAll: Index(i, a, 5, "all"); break;
-                case ArgKind::kMask: Index(i, a, 16, ""); break;
-                case ArgKind::kMaskAll: Index(i, a, 16, "all"); break;
+                case ArgKind::kCharacter:
+                    Index(i, a, 5, "");
+                    break;
+                case ArgKind::kCharacterAll:
+                    Index(i, a, 5, "ALL");
+                    break;
+                case ArgKind::kWindow:
+                    Index(i, a, 3, "");
+                    break;
+                case ArgKind::kChoice:
+                    Index(i, a, 5, "");
+                    break;
+                case ArgKind::kChoiceAll:
+                    Index(i, a, 5, "all");
+                    break;
+                case ArgKind::kMask:
+                    Index(i, a, 16, "");
+                    break;
+                case ArgKind::kMaskAll:
+                    Index(i, a, 16, "all");
+                    break;
                 case ArgKind::kMovie:
                     if (a.find_first_of("\\/:") != std::string_view::npos ||
                         a.find("..") != std::string_view::npos)
@@ -468,9 +495,15 @@ private:
                     else if (m_in.movieExists && !m_in.movieExists(std::string(a)))
                         Warn("movie \"" + U(a) + "\" is not in the Movie folder");
                     break;
-                case ArgKind::kTransition: Transition(Transitions(), i, "transition", true); break;
-                case ArgKind::kEffect: Transition(Effects(), i, "effect", false); break;
-                case ArgKind::kCondition: Conditions(); break;
+                case ArgKind::kTransition:
+                    Transition(Transitions(), i, "transition", true);
+                    break;
+                case ArgKind::kEffect:
+                    Transition(Effects(), i, "effect", false);
+                    break;
+                case ArgKind::kCondition:
+                    Conditions();
+                    break;
             }
         }
         if (fade && n < static_cast<int>(sig.args.size()))
@@ -511,7 +544,8 @@ private:
                     break;
                 }
             if (found < 0) {
-                std::string where = Lower(info.name) == Lower(use.file) ? "" : " in " + U(info.name);
+                std::string where =
+                    Lower(info.name) == Lower(use.file) ? "" : " in " + U(info.name);
                 Add(use.file, use.line, Severity::kError,
                     "label \"" + U(use.label) + "\" does not exist" + where);
             } else {

@@ -13,16 +13,16 @@ class IEntrySource;
 enum class Severity { kWarning, kError };
 
 struct Finding {
-    std::string file;  // UTF-8
-    uint32_t line = 0; // 0: the file as a whole
+    std::string file;   // UTF-8
+    uint32_t line = 0;  // 0: the file as a whole
     Severity severity = Severity::kError;
     std::string message;  // UTF-8
 };
 
 // Where the checker finds a game's files. A source left null is not checked against.
 struct CheckInput {
-    IEntrySource* scripts = nullptr;        // scripts and tables (required)
-    std::vector<std::string> scriptNames;   // every script to check (CP932 names)
+    IEntrySource* scripts = nullptr;       // scripts and tables (required)
+    std::vector<std::string> scriptNames;  // every script to check (CP932 names)
     IEntrySource* pictures = nullptr;
     IEntrySource* music = nullptr;
     IEntrySource* soundEffects = nullptr;
@@ -33,7 +33,6 @@ struct CheckInput {
     // What reading the files found already (a loose file that is not valid text).
     std::vector<Finding> readFindings;
 };
-
 
 // Every finding, sorted by file and line.
 std::vector<Finding> CheckGame(const CheckInput& input);
