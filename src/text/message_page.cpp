@@ -9,6 +9,7 @@
 #include "gfx/direct_draw_surface.h"
 #include "persist/system_data.h"
 #include "platform/text_codec.h"
+#include "script/sjis.h"
 
 namespace {
 
@@ -100,8 +101,8 @@ int32_t AppendText(MessagePage& page, const FontRecord& font, std::string_view t
         bool icon = false;
         int32_t iconIndex = -1;
         unsigned char c = static_cast<unsigned char>(text[i]);
-        if (c == '{' && text.find('}', i + 1) != std::string_view::npos) {
-            size_t close = text.find('}', i + 1);
+        const size_t close = c == '{' ? IconReferenceEnd(text, i) : std::string_view::npos;
+        if (close != std::string_view::npos) {
             icon = true;
             if (icons) iconIndex = icons(text.substr(i + 1, close - i - 1));
             bytes = std::string_view(kIconGlyph, 2);

@@ -139,6 +139,14 @@ TEST(MessagePageLayout, IconsBecomeFullWidthCellsAndHoldTheLine) {
     EXPECT_EQ(star.y, 2);  // an icon may not begin a line either
     EXPECT_EQ(p.page().cells[25].y, LineY(1));
     EXPECT_EQ(p.page().cells[26].iconIndex, kNoIcon);
+
+    // Only a "}" of its own closes a reference: the trail byte of "マ" is 0x7D.
+    Page q;
+    IconLookup named = [](std::string_view name) { return name == GameText("マル") ? 7 : -1; };
+    AppendText(q.page(), DefaultFont(), "{" + GameText("マル") + "}" + GameText("マ"), named);
+    ASSERT_EQ(q.page().cellCount, 2);
+    EXPECT_EQ(q.page().cells[0].iconIndex, 7);
+    EXPECT_EQ(std::string(q.page().cells[1].ch), GameText("マ"));
 }
 
 TEST(MessagePageLimits, AnOverlongPageStopsAt905CellsAnd30Lines) {
