@@ -9,6 +9,8 @@
 #include "sound/acm.h"
 #include "sound/sound_buffer.h"
 
+using namespace tessaroy;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > (1u << 20)) return 0;
     // A private copy: the readers must not depend on bytes past the end.

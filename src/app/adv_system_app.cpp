@@ -23,6 +23,8 @@
 #include "script/system_data.h"
 #include "text/text_draw.h"
 
+namespace tessaroy {
+
 CAdvSystemApp* AdvApp() {
     return static_cast<CAdvSystemApp*>(App());
 }
@@ -110,7 +112,7 @@ bool CAdvSystemApp::ReadInstallation() {
     std::string file =
         m_commandLine.installFile.empty() ? UserInstallationFile() : m_commandLine.installFile;
     std::string why;
-    auto inst = ::ReadInstallation(file, &why);
+    auto inst = tessaroy::ReadInstallation(file, &why);
     if (!inst) {
         ErrorLog().Printf("installation: %s", why.c_str());
         ShowMessageBox(nullptr, Sjis("『テッサロイ』がインストールされていません。"), WindowTitle(),
@@ -424,3 +426,5 @@ int32_t CAdvSystemApp::WndProc(WindowHandle, uint32_t msg, uintptr_t wParam, int
             return 0;
     }
 }
+
+}  // namespace tessaroy

@@ -15,6 +15,8 @@
 #include "platform/menu.h"
 #include "sound/sound_channels.h"
 
+namespace tessaroy {
+
 class CScriptData;
 class CReadFlags;
 class CTextDraw;
@@ -155,3 +157,5 @@ private:
 
 // The application pointer as the game's class.
 CAdvSystemApp* AdvApp();
+
+}  // namespace tessaroy

@@ -11,6 +11,8 @@
 #include <mutex>
 #include <thread>
 
+namespace tessaroy {
+
 class TimerService;
 
 class IClock {
@@ -105,3 +107,5 @@ private:
     std::thread::id m_threadId;
     std::thread m_thread;
 };
+
+}  // namespace tessaroy

@@ -7,6 +7,8 @@
 #include "core/csv.h"
 #include "core/diagnostics.h"
 
+namespace tessaroy {
+
 namespace {
 
 // True when the line holds a row of `count` fields; false (after a message) when it does not.
@@ -124,3 +126,5 @@ std::optional<PartPlacement> CharacterTables::FindPart(std::string_view characte
         if (m_parts[i].pose == pose && m_parts[i].part == part) return m_parts[i].placement;
     return std::nullopt;
 }
+
+}  // namespace tessaroy

@@ -13,6 +13,8 @@
 #include "script/command_ids.h"
 #include "script/script_data.h"
 
+namespace tessaroy {
+
 using CommandHandler = StepResult (*)(CScriptData& data);
 
 enum class CommandGroup : uint8_t { kFlow, kVariable, kScene, kWindow, kChoice, kSound, kSystem };
@@ -48,3 +50,5 @@ const CommandSpec* FindCommand(std::string_view name);
 const CommandSpec* CommandOf(CommandId id);
 // Every entry of the vocabulary with its group, in id order.
 std::span<const CommandSpec> AllCommands();
+
+}  // namespace tessaroy

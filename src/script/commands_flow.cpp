@@ -5,6 +5,8 @@
 #include "platform/message_box.h"
 #include "script/command_table.h"
 
+namespace tessaroy {
+
 namespace {
 
 // One condition of If: left operand, operator of "=!<>" characters, right operand.
@@ -111,3 +113,5 @@ const CommandSpec kCommands[] = {
 std::span<const CommandSpec> FlowCommands() {
     return kCommands;
 }
+
+}  // namespace tessaroy

@@ -11,6 +11,8 @@
 #include "script/data_tables.h"
 #include "script/system_data.h"
 
+namespace tessaroy {
+
 void CopyWithAlpha(CDirectDrawSurface& dst, int32_t dx, int32_t dy, CDirectDrawSurface& src,
                    int32_t sx, int32_t sy, int32_t w, int32_t h) {
     int64_t x0 = std::max<int64_t>({int64_t{0}, -int64_t{dx}, -int64_t{sx}});
@@ -230,3 +232,5 @@ void CMesWinDraw::RebuildWindows(bool textChoiceOpen, bool lineAlreadyRead) {
         BuildFrame(w);
     }
 }
+
+}  // namespace tessaroy

@@ -10,6 +10,8 @@
 #include "platform/text_codec.h"
 #include "script/system_data.h"
 
+namespace tessaroy {
+
 namespace {
 
 // "■" in CP932: what an icon cell holds.
@@ -258,3 +260,5 @@ void DrawPage(CDirectDrawSurface& surface, const MessagePage& page, int32_t dx, 
                             kRubyCellSize, 255, 255, 255, ctx.settings);
     }
 }
+
+}  // namespace tessaroy

@@ -5,6 +5,8 @@
 
 #include "text/message_page.h"
 
+namespace tessaroy {
+
 void ResetReveal(RevealState& state) {
     state = RevealState{};
 }
@@ -56,3 +58,5 @@ bool StepReveal(RevealState& state, uint32_t now, std::vector<int32_t>& toDraw) 
     }
     return RevealDone(state);
 }
+
+}  // namespace tessaroy

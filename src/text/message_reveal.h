@@ -9,6 +9,9 @@
 #include "script/script_state.h"
 
 // Where the text layer draws a page inside the window's text surface.
+
+namespace tessaroy {
+
 constexpr int32_t kTextLayerOffset = 30;
 
 struct RevealCell {
@@ -51,3 +54,5 @@ inline bool RevealDone(const RevealState& state) {
     return state.active && state.next >= state.count &&
            (state.count == 0 || state.cells[static_cast<size_t>(state.count - 1)].drawn);
 }
+
+}  // namespace tessaroy

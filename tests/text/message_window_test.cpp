@@ -21,6 +21,8 @@
 #include "text/message_reveal.h"
 #include "text/page_appender.h"
 
+using namespace tessaroy;
+
 namespace {
 
 FontRecord DefaultFont() {
