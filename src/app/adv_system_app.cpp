@@ -1,7 +1,6 @@
 // The game's application object.
 #include "app/adv_system_app.h"
 
-
 #include <cstdio>
 
 #include "app/app_text.h"

@@ -149,9 +149,9 @@ void WindowPage(const OptionDialogUiTexts& t, OptionDialogUiState& s, OptionDial
             std::snprintf(s.windowBoxes[k].data(), s.windowBoxes[k].size(), "%d", s.window[k]);
         ImGui::SameLine();
         ImGui::SetNextItemWidth(60);
-        if (ImGui::InputText("##box", s.windowBoxes[k].data(), s.windowBoxes[k].size(),
-                             ImGuiInputTextFlags_CharsDecimal |
-                                 ImGuiInputTextFlags_EnterReturnsTrue) ||
+        if (ImGui::InputText(
+                "##box", s.windowBoxes[k].data(), s.windowBoxes[k].size(),
+                ImGuiInputTextFlags_CharsDecimal | ImGuiInputTextFlags_EnterReturnsTrue) ||
             ImGui::IsItemDeactivatedAfterEdit())
             a.typedBox = k;
         Tip(t.windowTips[5 + k]);

@@ -21,7 +21,9 @@ struct Fixture {
     int applied = 0;
     COptionDialogModel model{*settings, &speakers, [this] { ++applied; }};
     Fixture() { SetSystemDefaults(*settings, 0, &speakers); }
-    bool Line(const std::string& text) { return ApplyOptionDialogLine(model, ParseDialogLine(text)); }
+    bool Line(const std::string& text) {
+        return ApplyOptionDialogLine(model, ParseDialogLine(text));
+    }
 };
 
 TEST(OptionDialogModel, NothingChangesUntilUpdate) {
@@ -55,8 +57,9 @@ TEST(OptionDialogModel, NumberBoxesClampWhatIsTyped) {
         int32_t channel;
         const char* shown;
     };
-    const Case cases[] = {{"300", 0, "255"}, {"-5", 1, "0"},    {"128", 2, "128"},
-                          {"99999999999999", 3, "255"}, {"abc", 2, "128"}, {"", 2, "128"}};
+    const Case cases[] = {{"300", 0, "255"}, {"-5", 1, "0"},
+                          {"128", 2, "128"}, {"99999999999999", 3, "255"},
+                          {"abc", 2, "128"}, {"", 2, "128"}};
     for (const Case& c : cases) {
         EXPECT_EQ(f.model.TypeWindowValue(c.channel, c.typed), c.shown) << c.typed;
         EXPECT_EQ(std::to_string(f.model.WindowValue(c.channel)), c.shown) << c.typed;
