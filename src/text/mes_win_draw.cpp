@@ -7,9 +7,9 @@
 
 #include "effects/pixel_ops.h"
 #include "effects/surface_ops.h"
-#include "persist/system_data.h"
 #include "platform/clock.h"
 #include "script/data_tables.h"
+#include "script/system_data.h"
 
 void CopyWithAlpha(CDirectDrawSurface& dst, int32_t dx, int32_t dy, CDirectDrawSurface& src,
                    int32_t sx, int32_t sy, int32_t w, int32_t h) {
