@@ -299,7 +299,7 @@ void CAdvSystemApp::OpenOptionDialog(int32_t page) {
         ApplySoundSettings();
         if (m_optionsApplied) m_optionsApplied();
         // Kept at once, so a change survives whatever ends the program.
-        if (!m_scriptData->SaveSystem())
+        if (!SaveSystemData(m_scriptData->System(), m_scriptData->Vars(), m_scriptData->DataRoot()))
             ErrorLog().Write("CAdvSystemApp: the system data could not be saved");
     };
     (void)ShowOptionDialog(page, c);

@@ -12,7 +12,7 @@
 #include "platform/option_dialog_ui.h"
 #include "platform/text_codec.h"
 #include "platform/window.h"
-#include "script/sjis.h"
+#include "core/sjis.h"
 #include "text/text_draw.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <functional>
 #include <vector>
 
-#include "persist/system_data.h"
+#include "script/system_data.h"
 #include "platform/dialog_script.h"
 #include "ui/option_dialog_model.h"
 

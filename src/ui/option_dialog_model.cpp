@@ -5,7 +5,7 @@
 #include <charconv>
 #include <cstring>
 
-#include "script/sjis.h"
+#include "core/sjis.h"
 
 COptionDialogModel::COptionDialogModel(SystemData& settings,
                                        const std::vector<SpeakerEntry>* speakers,

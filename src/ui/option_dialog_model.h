@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "persist/system_data.h"
+#include "script/system_data.h"
 
 // A family the font page offers (names as the engine stores them and as they are shown).
 struct OptionFont {

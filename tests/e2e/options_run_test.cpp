@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "persist/system_data.h"
+#include "script/system_data.h"
 #include "support/program_run.h"
 #include "support/temp_dir.h"
 #include "support/tiny_game.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "gfx/surface_fixture.h"
-#include "script/sjis.h"
+#include "core/sjis.h"
 #include "text/text_draw.h"
 #include "ui/option_dialog.h"
 #include "ui/option_dialog_model.h"
