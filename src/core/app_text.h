@@ -29,4 +29,7 @@ StartupGlobals& Globals();
 std::string WindowTitle();
 inline constexpr const char* kWindowClassName = "KVT_ADV_SYSTEM_APP_TESSAROY_CLASS";
 
+// The line of the version box under the title; it ends in the version number.
+inline constexpr const char* kVersionLine = "ビジュアルノベル『テッサロイ』 Version 1.2";
+
 }  // namespace tessaroy
