@@ -1,10 +1,11 @@
 // Feeds arbitrary bytes to the headless run's input file reader: either the scripted messages
-// in frame order, or an error naming the line.
+// in frame order, or an error naming the line. Dialog lines are split as a dialog takes them.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "platform/dialog_script.h"
 #include "platform/input_script.h"
 
 using namespace tessaroy;
@@ -17,7 +18,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (error.compare(0, 5, "line ") != 0) __builtin_trap();
         return 0;
     }
-    for (size_t i = 1; i < messages->size(); ++i)
-        if ((*messages)[i].frame < (*messages)[i - 1].frame) __builtin_trap();
+    for (size_t i = 0; i < messages->size(); ++i) {
+        const ScriptedMessage& m = (*messages)[i];
+        if (i > 0 && m.frame < (*messages)[i - 1].frame) __builtin_trap();
+        if (m.message != 0) continue;
+        const DialogLine line = ParseDialogLine(m.dialog);
+        for (char c : line.action)
+            if (c >= 'A' && c <= 'Z') __builtin_trap();
+    }
     return 0;
 }

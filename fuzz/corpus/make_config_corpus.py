@@ -85,3 +85,10 @@ def cache_start(w, h):
 write("effect_cache", "padded_in_range", bytes([3, 2, 2]) + cache_start(4, 3))
 write("effect_cache", "padded_raw", bytes([7, 7, 0]) + cache_start(8, 8))
 write("effect_cache", "short_file", bytes([1, 1, 1]) + cache_start(2, 2)[:100])
+
+# Dialog lines: every dialog's actions, a comment with spaces, an action in capitals.
+write("input", "dialogs.input", "".join(f"{i} dialog {a}\n" for i, a in enumerate([
+    "select 0", "slot 12", "toggle 1", "protect 2 1", "sort date", "comment a b  c",
+    "setcomment", "colour FF8000", "act", "apply", "delete", "back", "page 3", "font ゴシック",
+    "set textspeed 4", "speaker 2 102030", "type red 300", "update", "cancel", "defaults",
+    "ok", "wait 500", "ACT"])).encode("utf-8"))
