@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 # Writes dictionaries/script.dict, the dictionary of fuzz_script and (as scene.dict, a link to
-# it) fuzz_scene: every command
-# name of the script vocabulary and every keyword an argument is compared with (both read from
-# the command sources, so the dictionary follows the vocabulary), and the syntax tokens.
+# it) of fuzz_scene: every command name of the script vocabulary and every keyword an argument
+# is compared with (both read from the command sources, so the dictionary follows the
+# vocabulary), and the syntax tokens.
 import glob
 import os
 import re
