@@ -15,6 +15,8 @@
 #include "platform/window.h"
 #include "script/script_data.h"
 
+namespace tessaroy {
+
 namespace {
 
 std::string Utf8(std::string_view cp932) {
@@ -215,3 +217,5 @@ bool OpenSaveDialog(int32_t mode, const SaveDialogContext& ctx) {
     if (!RunDialog(ctx.window, run)) return true;
     return model.Cancelled();
 }
+
+}  // namespace tessaroy

@@ -28,6 +28,8 @@
 #include "script/script_data.h"
 #include "support/temp_dir.h"
 
+using namespace tessaroy;
+
 namespace {
 
 constexpr int32_t kSlots = 2;
