@@ -2,10 +2,13 @@
 #include "app/adv_system_app.h"
 
 #include <cstdio>
+#include <unordered_map>
 
+#include "app/app_game_main.h"
 #include "app/app_text.h"
 #include "app/error_log.h"
 #include "app/game_archives.h"
+#include "archive/archive_format.h"
 #include "effects/transitions.h"
 #include "effects/weather_effects.h"
 #include "gfx/direct_draw_manager.h"
@@ -20,6 +23,8 @@
 #include "screens/game_title.h"
 #include "script/entry_source.h"
 #include "script/script_data.h"
+#include "story/game_main.h"
+#include "text/page_appender.h"
 #include "text/text_draw.h"
 
 CAdvSystemApp* AdvApp() {
@@ -157,6 +162,7 @@ bool CAdvSystemApp::StartUp() {
     // A screen mode forced on the command line stays in step with the setting Alt+Enter reads.
     if (m_commandLine.fullScreen >= 0) m_scriptData->System().fullScreen = m_draw.IsFullScreen();
     ApplySoundSettings();
+    m_gameMain = MakeAppGameMain(*this);
     m_title = MakeAppTitle(*this);
     m_title->Start();
     return true;
@@ -172,7 +178,20 @@ bool CAdvSystemApp::OpenArchivesAndTables() {
     m_scriptSource = std::make_unique<CArchiveEntrySource>(*m_scriptArc);
     m_scriptData->SetScriptSource(m_scriptSource.get());
     if (!m_scriptData->LoadDataTables()) return false;
+    // Without it (after its message) no speaker has a colour; the game goes on.
+    (void)m_scriptData->LoadSpeakerTable();
     m_scriptData->LoadCharacterTables();
+    InstallPageAppender(*m_scriptData);
+    // The gallery's seen flags are kept by picture archive entry number.
+    {
+        auto numbers = std::make_shared<std::unordered_map<std::string, int32_t>>();
+        for (const CArchive::Entry& e : m_pictArc->Entries())
+            numbers->emplace(FoldArchiveName(e.name), int32_t(e.index));
+        m_scriptData->SetPictureIndexLookup([numbers](const std::string& name) {
+            auto it = numbers->find(FoldArchiveName(name));
+            return it == numbers->end() ? -1 : it->second;
+        });
+    }
     m_scriptChannels->Bind(&m_sound, &m_tasks, Archives());
     return true;
 }
@@ -276,6 +295,11 @@ void CAdvSystemApp::Toggle(int32_t& setting, uint32_t markId) {
     if (m_menuBar) m_menuBar->CheckItem(markId, setting == 1);
 }
 
+void CAdvSystemApp::RequestGame(int32_t code) {
+    // Outside the story there is nothing to save, skip or return from.
+    if (m_gameMain && m_gameMain->InTaskList()) m_gameMain->RequestCommand(code);
+}
+
 void CAdvSystemApp::HandleCommand(uint32_t id) {
     SystemData& s = m_scriptData->System();
     switch (id) {
@@ -323,8 +347,33 @@ void CAdvSystemApp::HandleCommand(uint32_t id) {
         case ID_VERSION:
             ShowVersion();
             break;
-        // The requests to the game runner and the option dialog's pages are handled here once
-        // those exist.
+        // Requests to the story, carried out at its next frame.
+        case ID_RETURN_TITLE:
+        case ID_POPUP_RETURN_TITLE:
+            RequestGame(CGameMain::kCommandTitle);
+            break;
+        case ID_SAVE:
+        case ID_POPUP_SAVE:
+            RequestGame(CGameMain::kCommandSave);
+            break;
+        case ID_LOAD:
+        case ID_POPUP_LOAD:
+            RequestGame(CGameMain::kCommandLoad);
+            break;
+        case ID_MESSAGE_SKIP:
+        case ID_POPUP_MESSAGE_SKIP:
+            RequestGame(CGameMain::kCommandSkip);
+            break;
+        case ID_HIDDEN_SKIP:
+            RequestGame(CGameMain::kCommandHiddenSkip);
+            break;
+        case ID_POPUP_AUTO:
+            RequestGame(CGameMain::kCommandAuto);
+            break;
+        case ID_POPUP_HIDE_WINDOW:
+            RequestGame(CGameMain::kCommandHideWindows);
+            break;
+        // The option dialog's pages are handled here once it exists.
         default:
             break;
     }

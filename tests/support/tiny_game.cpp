@@ -28,6 +28,7 @@ std::string MakeTinyGame(const TempDir& dir, const std::string& folder, bool wit
     // Every table the start-up reads, so that it shows no message.
     WriteArchive(root + "/script.arc", {{"num.csv", "name,initial,min,max\r\nflag,0,0,1\r\n"},
                                         {"iconlist.csv", "\r\n"},
+                                        {"name.csv", "255,255,255,Mina\r\n"},
                                         {"name_plate.csv", "\r\n"},
                                         {"bgm.csv", "\r\n"},
                                         {"scene.csv", "\r\n"},
