@@ -2,13 +2,13 @@
 #include "app/app_game_main.h"
 
 #include "app/adv_system_app.h"
-#include "app/error_log.h"
-#include "app/mouse.h"
-#include "movie/movie_start.h"
+#include "core/error_log.h"
+#include "task/mouse.h"
+#include "app/movie_start.h"
 #include "persist/read_flags.h"
 #include "screens/game_title.h"
 #include "script/script_data.h"
-#include "story/game_main.h"
+#include "game/game_main.h"
 
 std::unique_ptr<CGameMain> MakeAppGameMain(CAdvSystemApp& app) {
     GameMainContext c;

@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-#include "app/error_log.h"
+#include "core/error_log.h"
 #include "platform/dialog_script.h"
 #include "platform/file_system.h"
 #include "platform/message_queue.h"

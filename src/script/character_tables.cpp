@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
-#include "script/csv.h"
-#include "script/diagnostics.h"
+#include "core/csv.h"
+#include "core/diagnostics.h"
 
 namespace {
 
@@ -123,4 +123,12 @@ std::optional<PartPlacement> CharacterTables::FindPart(std::string_view characte
     for (size_t i = run->first; i < run->end && i < m_parts.size(); ++i)
         if (m_parts[i].pose == pose && m_parts[i].part == part) return m_parts[i].placement;
     return std::nullopt;
+}
+
+std::vector<std::pair<std::string, std::string>> CharacterTables::PictureNames() const {
+    std::vector<std::pair<std::string, std::string>> names;
+    for (const BaseRow& r : m_bases) names.emplace_back("c_base.csv", r.picture);
+    for (const PartRow& r : m_parts)
+        if (r.placement.picture != kNoPart) names.emplace_back("c_parts.csv", r.placement.picture);
+    return names;
 }

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <string>
 
+#include "core/sjis.h"
 #include "script/command_table.h"
-#include "script/sjis.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 // replays); the channels themselves are played by the presentation side.
 #include <string>
 
+#include "core/sjis.h"
 #include "script/command_table.h"
-#include "script/sjis.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 // refused.
 #include <string>
 
+#include "core/sjis.h"
 #include "platform/clock.h"
 #include "script/command_table.h"
-#include "script/sjis.h"
 
 namespace {
 

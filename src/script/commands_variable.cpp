@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "core/random.h"
 #include "script/command_table.h"
-#include "script/random.h"
 
 namespace {
 

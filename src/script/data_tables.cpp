@@ -3,9 +3,9 @@
 
 #include <cstring>
 
-#include "script/csv.h"
-#include "script/diagnostics.h"
-#include "script/sjis.h"
+#include "core/csv.h"
+#include "core/diagnostics.h"
+#include "core/sjis.h"
 #include "script/variable_store.h"
 
 namespace {
@@ -134,6 +134,11 @@ std::optional<std::string> DataTables::SceneScript(int32_t index, const Variable
     if (e.flag.empty()) return std::nullopt;
     if (vars.GetVar(e.flag) == 0) return std::string("noflg");
     return std::string(FieldText(e.script));
+}
+
+const SceneEntry* DataTables::Scene(int32_t index) const {
+    if (index < 0 || index >= SceneCount()) return nullptr;
+    return &m_scenes[static_cast<size_t>(index)];
 }
 
 const PictureRow* DataTables::Pictures(int32_t index) const {

@@ -10,11 +10,11 @@
 #include <string_view>
 #include <vector>
 
+#include "core/diagnostics.h"
 #include "effects/screen_effects.h"
 #include "effects/surface_ops.h"
 #include "effects/transitions.h"
 #include "script/command_table.h"
-#include "script/diagnostics.h"
 #include "script/script_data.h"
 
 namespace {

@@ -4,12 +4,12 @@
 #include <cstring>
 #include <new>
 
+#include "core/csv.h"
+#include "core/diagnostics.h"
+#include "core/sjis.h"
 #include "platform/message_box.h"
 #include "script/command_table.h"
-#include "script/csv.h"
-#include "script/diagnostics.h"
 #include "script/entry_source.h"
-#include "script/sjis.h"
 
 namespace {
 
@@ -130,14 +130,6 @@ bool CScriptData::LoadSpeakerTable() {
     }
     m_speakers = ParseSpeakerTable(*bytes);
     return true;
-}
-
-void CScriptData::LoadSystem() {
-    LoadSystemData(*m_system, m_vars, m_dataRoot, &m_speakers);
-}
-
-bool CScriptData::SaveSystem() {
-    return SaveSystemData(*m_system, m_vars, m_dataRoot);
 }
 
 // ---- scripts ----
@@ -381,6 +373,15 @@ StepResult CScriptData::Tokenise(std::string_view st) {
     }
     if (cut) ReportError("command name or argument longer than 259 bytes; cut");
     return StepResult::kNothing;
+}
+
+StepResult CScriptData::TokeniseOnly(std::string_view statement) {
+    m_commandName.clear();
+    for (auto& a : m_args) a.clear();
+    m_argCount = 0;
+    m_spec = nullptr;
+    if (statement.empty() || statement[0] != '<') return StepResult::kIgnored;
+    return Tokenise(statement);
 }
 
 StepResult CScriptData::ParseCommand(const char* statement, size_t length) {

@@ -15,13 +15,13 @@
 #include <string_view>
 #include <vector>
 
-#include "persist/system_data.h"
-#include "script/command_ids.h"
-#include "script/character_tables.h"
 #include "platform/messages.h"
+#include "script/character_tables.h"
+#include "script/command_ids.h"
 #include "script/data_tables.h"
 #include "script/script_state.h"
 #include "script/script_text.h"
+#include "script/system_data.h"
 #include "script/variable_store.h"
 
 class IEntrySource;
@@ -98,10 +98,6 @@ public:
     const CharacterTables& Characters() const { return m_characters; }
     const std::vector<SpeakerEntry>& Speakers() const { return m_speakers; }
 
-    // The system data under the install folder; the global variables follow it.
-    void LoadSystem();
-    bool SaveSystem();
-
     // Reads, splits and makes current a script of the script source: 1 on success, 0 on
     // failure (after its message), in which case the script, its name and the position are
     // as they were.
@@ -119,6 +115,9 @@ public:
 
     StepResult ClassifyStatement();
     StepResult ParseCommand(const char* statement, size_t length);
+    // Splits a command statement into its name and arguments without running it (the script
+    // checker): kNothing when it could be read, kIgnored when it has no end.
+    StepResult TokeniseOnly(std::string_view statement);
     int32_t EvalArg(std::string_view text) const;
     bool GotoLabel(std::string_view label);
 

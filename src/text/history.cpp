@@ -4,13 +4,13 @@
 #include <algorithm>
 #include <cstring>
 
-#include "app/kvt_window.h"
-#include "app/mouse.h"
 #include "effects/pixel_ops.h"
 #include "effects/surface_ops.h"
-#include "persist/system_data.h"
 #include "script/data_tables.h"
+#include "script/system_data.h"
 #include "sound/sound_channels.h"
+#include "task/kvt_window.h"
+#include "task/mouse.h"
 #include "task/task_manager.h"
 #include "text/mes_win_draw.h"
 #include "text/message_page.h"

@@ -47,7 +47,8 @@ protected:
     Outcome Play(const std::string& main, const std::string& input, int32_t frames,
                  const std::vector<int32_t>& shotFrames, const std::string& extraScript = "") {
         testsupport::TinyGameContents contents;
-        contents.scripts.push_back({"main.txt", main});
+        // The window parts show once the script asks for them.
+        contents.scripts.push_back({"main.txt", "<WinSetDsp ON>\n" + main});
         if (!extraScript.empty()) contents.scripts.push_back({"more.txt", extraScript});
         contents.variables = kVariables;
         const std::string install = testsupport::MakeTinyGame(dir, "game", false, contents);

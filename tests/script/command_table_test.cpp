@@ -6,10 +6,10 @@
 #include <set>
 #include <string>
 
+#include "core/diagnostics.h"
 #include "platform/message_box.h"
 #include "script/command_presenters.h"
 #include "script/command_table.h"
-#include "script/diagnostics.h"
 #include "script/scene_composer.h"
 #include "script/script_data.h"
 
@@ -70,8 +70,8 @@ TEST_F(ParsedCommand, PresentersRunTheLastCommandsHandler) {
     presenters.AddGroup(CommandGroup::kSound, [&](CScriptData& d) { ran = d.CanonicalName(); });
     presenters.Add(CommandId::kSysLock, [&](CScriptData&) { ran = "lock"; });
     for (const CommandSpec& spec : AllCommands())
-        EXPECT_EQ(presenters.Has(spec.id), spec.group == CommandGroup::kSound ||
-                                               spec.id == CommandId::kSysLock)
+        EXPECT_EQ(presenters.Has(spec.id),
+                  spec.group == CommandGroup::kSound || spec.id == CommandId::kSysLock)
             << spec.name;
     Parse("<sndplay se01,a.ogg>");
     EXPECT_TRUE(presenters.Run(data));

@@ -7,12 +7,12 @@
 #include <memory>
 #include <string>
 
-#include "app/mouse.h"
 #include "effects/surface_ops.h"
 #include "gfx/surface_fixture.h"
-#include "persist/system_data.h"
 #include "script/script_state.h"
+#include "script/system_data.h"
 #include "support/cp932_text.h"
+#include "task/mouse.h"
 #include "text/history.h"
 #include "text/message_page.h"
 

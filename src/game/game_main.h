@@ -194,9 +194,10 @@ private:
     bool WeatherRunning() const;
     // The scene image with the window parts over it, in `target`.
     void ComposeWithParts(CDirectDrawSurface& target);
-    void DrawWindowParts(CDirectDrawSurface& target);
     void CrossWindows(CDirectDrawSurface& from, CDirectDrawSurface& to);
     void SetUpSystemLayers();
+    // The window parts' pictures made again for the records (after the pool was emptied).
+    void RestoreWindowLayers();
     void DrawHiddenSkip();
     void SetFrameRate(uint32_t fps);
     CDirectDrawSurface* BackBuffer() const;

@@ -4,10 +4,10 @@
 #include <algorithm>
 #include <string>
 
+#include "game/game_main.h"
 #include "script/command_table.h"
 #include "script/script_data.h"
 #include "sound/sound_channels.h"
-#include "story/game_main.h"
 
 namespace {
 

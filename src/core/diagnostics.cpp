@@ -1,11 +1,12 @@
 // Messages about scripts and tables for the game's makers.
-#include "script/diagnostics.h"
+#include "core/diagnostics.h"
 
-#include "app/error_log.h"
+#include "core/error_log.h"
 
 namespace {
 std::string g_last;
 int g_count = 0;
+DataErrorObserver g_observer;
 }  // namespace
 
 void ReportDataError(std::string_view file, uint32_t line, std::string_view message) {
@@ -16,6 +17,11 @@ void ReportDataError(std::string_view file, uint32_t line, std::string_view mess
     g_last = text;
     ++g_count;
     ErrorLog().Write(text);
+    if (g_observer) g_observer(file, line, message);
+}
+
+void SetDataErrorObserver(DataErrorObserver observer) {
+    g_observer = std::move(observer);
 }
 
 const std::string& LastDataError() {

@@ -1,19 +1,20 @@
 // The main game task: its frame logic, its drawing, its input and the story's start and end.
-#include "story/game_main.h"
+#include "game/game_main.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "app/error_log.h"
-#include "app/kvt_window.h"
+#include "core/error_log.h"
+#include "core/sjis.h"
 #include "effects/surface_ops.h"
 #include "effects/transitions.h"
 #include "effects/weather_effects.h"
+#include "persist/system_file.h"
 #include "platform/clock.h"
 #include "platform/messages.h"
 #include "script/script_data.h"
-#include "script/sjis.h"
 #include "sound/sound_channels.h"
+#include "task/kvt_window.h"
 #include "task/msg_listener.h"
 #include "task/task_manager.h"
 #include "text/text_draw.h"
@@ -72,6 +73,7 @@ CGameMain::CGameMain(GameMainContext context) : m_ctx(std::move(context)) {
     wiring.system = &m_ctx.data->System();
     wiring.tables = &m_ctx.data->Tables();
     wiring.renderer = m_ctx.renderer;
+    wiring.pool = &m_composer.Pool();
     wiring.screen = BackBuffer();
     wiring.systemPicture = &m_systemPicture;
     wiring.namePlates = &m_namePlates;
@@ -102,7 +104,8 @@ int32_t CGameMain::CurrentWindow() const {
 }
 
 bool CGameMain::TextSurfaceReady() const {
-    return const_cast<CMesWinDraw&>(m_windows).TextSurface(CurrentWindow()).HasSurface();
+    const CDirectDrawSurface* text = m_windows.TextSurface(CurrentWindow());
+    return text && text->HasSurface();
 }
 
 bool CGameMain::ChoiceOpen() const {
@@ -151,29 +154,47 @@ void CGameMain::SetSceneMode(int32_t mode, int32_t number) {
 
 void CGameMain::SetUpSystemLayers() {
     ScriptState& s = m_ctx.data->State();
-    const SystemData& sys = m_ctx.data->System();
-    auto byte = [](int32_t v) { return uint8_t(std::clamp(v, 0, 255)); };
     for (LayerRecord& l : s.systemLayers) m_composer.ClearLayer(l);
-    for (int32_t k = 0; k < kWindowCount; ++k) {
-        LayerRecord& frame = s.systemLayers[k];
-        m_composer.ColourLayer(frame, 800, 580, byte(sys.windowRed), byte(sys.windowGreen),
-                               byte(sys.windowBlue), 255);
-        frame.shown = 0;
-        LayerRecord& text = s.systemLayers[k + 3];
-        m_composer.ColourLayer(text, 800, 580, 0, 0, 0, 255);
-        text.shown = k == 0 ? 1 : 0;
-    }
-    LayerRecord& bar = s.systemLayers[8];
-    m_composer.ColourLayer(bar, 600, 24, 0, 128, 255, 255);
-    bar.shown = 0;
-    for (int32_t i = 0; i < kSystemLayerCount; ++i) s.systemOrder[i] = uint32_t(i);
-    for (int32_t set = 0; set < 2; ++set) {
-        LayerRecord& bg = s.layerSets[set].layers[0];
+    CreateWindowLayers(s, m_composer, &m_ctx.data->System());
+    // Until a scene names its background the layers refer to nothing.
+    for (LayerSet& set : s.layerSets) {
+        LayerRecord& bg = set.layers[0];
         m_composer.ClearLayer(bg);
         bg.width = 800;
         bg.height = 180;
         bg.present = 0;
     }
+}
+
+void CGameMain::RestoreWindowLayers() {
+    ScriptState& s = m_ctx.data->State();
+    for (int32_t i = 0; i < kSystemLayerCount; ++i) {
+        LayerRecord& layer = s.systemLayers[i];
+        if (!layer.present) {
+            layer.slot = -1;
+            continue;
+        }
+        // The pictures come back; place, size, visibility and order stay as they were saved.
+        const LayerRecord saved = layer;
+        layer.slot = -1;
+        const std::string name(FieldText(saved.name));
+        if (!name.empty()) {
+            m_composer.LoadLayer(layer, name, m_ctx.data);
+        } else {
+            const bool text = i >= kTextEntry && i < kTextEntry + kWindowCount;
+            const bool bar = i == kHighlightEntry;
+            m_composer.ColourLayer(layer, bar ? kHighlightWidth : kWindowPictureWidth,
+                                   bar ? kHighlightHeight : kWindowPictureHeight, saved.r, saved.g,
+                                   saved.b,
+                                   text  ? 0
+                                   : bar ? 128
+                                         : 255);
+        }
+        const int32_t slot = layer.slot;
+        layer = saved;
+        layer.slot = slot;
+    }
+    SortWindowLayers(s);
 }
 
 void CGameMain::StartStory(const std::string& script) {
@@ -237,6 +258,7 @@ void CGameMain::RestoreScene() {
     LoadPicture(m_framePicture, "sys001.bmp");
     m_composer.SetHiddenSkip(m_hiddenSkip);
     m_composer.RestoreScene(s);
+    RestoreWindowLayers();
     for (int32_t w = 0; w < kWindowCount; ++w)
         if (m_windows.AttachWindow(w) != 0)
             ErrorLog().Printf("CGameMain: no memory for the text of window %d", int(w));
@@ -307,7 +329,7 @@ void CGameMain::EndStory(bool atMenu) {
     m_ended = true;
     m_link.SetBusy(1);
     m_effectState = 1;
-    if (!m_ctx.data->SaveSystem())
+    if (!SaveSystemData(m_ctx.data->System(), m_ctx.data->Vars(), m_ctx.data->DataRoot()))
         ErrorLog().Printf("CGameMain: the system data could not be saved");
     if (m_ctx.saveReadFlags) m_ctx.saveReadFlags();
     ResetGameMain();
@@ -643,32 +665,9 @@ void CGameMain::RunPendingCommand() {
 
 // ---- the window parts and the fades between them ----
 
-void CGameMain::DrawWindowParts(CDirectDrawSurface& target) {
-    const ScriptState& s = m_ctx.data->State();
-    const SystemData& sys = m_ctx.data->System();
-    // Windows with a higher priority value are drawn first, so a lower value lies in front.
-    int32_t order[kWindowCount] = {0, 1, 2};
-    std::stable_sort(order, order + kWindowCount, [&](int32_t a, int32_t b) {
-        return s.systemLayers[a].priority > s.systemLayers[b].priority;
-    });
-    for (int32_t w : order) {
-        const WindowRecord& rec = s.windows[w];
-        const LayerRecord& frame = s.systemLayers[w];
-        const LayerRecord& text = s.systemLayers[w + 3];
-        CDirectDrawSurface& frameSurface = m_windows.FrameSurface(w);
-        if (frame.present && frame.shown && sys.windowShown != 0 && frameSurface.HasSurface())
-            Blt(target, rec.x, rec.y, frameSurface.Width(), frameSurface.Height(), frameSurface, 0,
-                0, kBlendAlpha);
-        CDirectDrawSurface& textSurface = m_windows.TextSurface(w);
-        if (text.present && (text.shown || w == CurrentWindow()) && textSurface.HasSurface())
-            Blt(target, rec.x, rec.y, textSurface.Width(), textSurface.Height(), textSurface, 0, 0,
-                kBlendAlpha);
-    }
-}
-
 void CGameMain::ComposeWithParts(CDirectDrawSurface& target) {
     CopySurface(target, m_composer.SceneImage());
-    if (target.HasSurface()) DrawWindowParts(target);
+    if (target.HasSurface()) m_windows.DrawWindowParts(target);
 }
 
 void CGameMain::CrossWindows(CDirectDrawSurface& from, CDirectDrawSurface& to) {
@@ -728,13 +727,13 @@ void CGameMain::DrawFrame() {
         // Particles drew over the screen: the picture beneath them comes back with its windows.
         if (WeatherRunning()) {
             CopySurface(*bb, frame);
-            DrawWindowParts(*bb);
+            m_windows.DrawWindowParts(*bb);
         }
         return;
     }
     if ((m_redraw || m_composer.RedrawRequested()) && m_windowsShown) {
         CopySurface(frame, m_composer.SceneImage());
-        DrawWindowParts(frame);
+        m_windows.DrawWindowParts(frame);
         CopySurface(*bb, frame);
         m_redraw = false;
         m_composer.ClearRedraw();
