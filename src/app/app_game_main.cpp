@@ -2,13 +2,15 @@
 #include "app/app_game_main.h"
 
 #include "app/adv_system_app.h"
-#include "core/error_log.h"
-#include "task/mouse.h"
 #include "app/movie_start.h"
+#include "core/error_log.h"
+#include "game/game_main.h"
 #include "persist/read_flags.h"
 #include "screens/game_title.h"
 #include "script/script_data.h"
-#include "game/game_main.h"
+#include "task/mouse.h"
+
+namespace tessaroy {
 
 std::unique_ptr<CGameMain> MakeAppGameMain(CAdvSystemApp& app) {
     GameMainContext c;
@@ -47,3 +49,5 @@ std::unique_ptr<CGameMain> MakeAppGameMain(CAdvSystemApp& app) {
     };
     return std::make_unique<CGameMain>(std::move(c));
 }
+
+}  // namespace tessaroy

@@ -5,7 +5,11 @@
 
 #include <memory>
 
+namespace tessaroy {
+
 class CAdvSystemApp;
 class CGameMain;
 
 std::unique_ptr<CGameMain> MakeAppGameMain(CAdvSystemApp& app);
+
+}  // namespace tessaroy

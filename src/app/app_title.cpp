@@ -12,6 +12,8 @@
 #include "game/game_main.h"
 #include "task/mouse.h"
 
+namespace tessaroy {
+
 std::unique_ptr<CGameTitle> MakeAppTitle(CAdvSystemApp& app) {
     TitleContext c;
     c.tasks = app.TaskManager();
@@ -63,3 +65,5 @@ std::unique_ptr<CGameTitle> MakeAppTitle(CAdvSystemApp& app) {
     // startGallery stays empty until the galleries exist.
     return std::make_unique<CGameTitle>(std::move(c));
 }
+
+}  // namespace tessaroy

@@ -19,6 +19,8 @@
 #include "task/task_manager.h"
 #include "text/text_draw.h"
 
+namespace tessaroy {
+
 namespace {
 
 constexpr int32_t kFrameFps = 30;
@@ -819,3 +821,5 @@ int32_t CGameMain::WndProc(WindowHandle, uint32_t msg, uintptr_t wParam, intptr_
     }
     return 0;
 }
+
+}  // namespace tessaroy

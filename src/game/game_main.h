@@ -19,6 +19,8 @@
 #include "task/task.h"
 #include "text/mes_win_draw.h"
 
+namespace tessaroy {
+
 class CArchive;
 class CListenerList;
 class CScriptData;
@@ -235,3 +237,5 @@ private:
     int32_t m_skipGrey = 0;
     int32_t m_skipGreyStep = 5;
 };
+
+}  // namespace tessaroy

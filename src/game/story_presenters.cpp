@@ -9,6 +9,8 @@
 #include "script/script_data.h"
 #include "sound/sound_channels.h"
 
+namespace tessaroy {
+
 namespace {
 
 // 0 none, 1 "FADE", 2 "FADES" in argument i.
@@ -110,3 +112,5 @@ void CGameMain::MoviePlay(CScriptData& d) {
         m_composer.SetEffectRunning(0);
     }
 }
+
+}  // namespace tessaroy

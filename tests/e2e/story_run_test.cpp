@@ -18,6 +18,8 @@
 #include "support/temp_dir.h"
 #include "support/tiny_game.h"
 
+using namespace tessaroy;
+
 namespace {
 
 using testsupport::PngImage;

@@ -8,6 +8,8 @@
 #include "archive/archive_writer.h"
 #include "support/cp932_text.h"
 
+using namespace tessaroy;
+
 namespace testsupport {
 
 namespace {
