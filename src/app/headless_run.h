@@ -11,6 +11,8 @@
 #include "platform/clock.h"
 #include "platform/input_script.h"
 
+namespace tessaroy {
+
 class CHeadlessRun : public IFrameHooks {
 public:
     CHeadlessRun(CKVTApp& app, std::vector<ScriptedMessage> input,
@@ -35,3 +37,5 @@ private:
     uint64_t m_limit;
     int32_t m_failedShots = 0;
 };
+
+}  // namespace tessaroy

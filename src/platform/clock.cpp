@@ -4,6 +4,8 @@
 #include <chrono>
 #include <utility>
 
+namespace tessaroy {
+
 namespace {
 SystemClock g_systemClock;
 IClock* g_clock = &g_systemClock;
@@ -249,3 +251,5 @@ void TimerService::ResetGlobal() {
         static_cast<VirtualClock&>(CurrentClock()).AttachTimers(nullptr);
     g_globalTimers.reset();
 }
+
+}  // namespace tessaroy

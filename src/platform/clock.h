@@ -14,6 +14,8 @@
 #include <thread>
 #include <vector>
 
+namespace tessaroy {
+
 class TimerService;
 
 class IClock {
@@ -147,3 +149,5 @@ private:
     std::thread::id m_threadId;
     std::thread m_thread;
 };
+
+}  // namespace tessaroy
