@@ -4,6 +4,8 @@
 #include "core/error_log.h"
 #include "platform/file_system.h"
 
+namespace tessaroy {
+
 namespace {
 
 // A readable name for the recorded line's comment.
@@ -95,3 +97,5 @@ bool CSessionRecorder::AfterFrame(uint64_t frame) {
     if (frame % 300 == 0) Flush();
     return go;
 }
+
+}  // namespace tessaroy

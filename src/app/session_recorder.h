@@ -9,6 +9,8 @@
 #include "app/kvt_app.h"
 #include "platform/clock.h"
 
+namespace tessaroy {
+
 class CSessionRecorder : public IFrameHooks {
 public:
     // inner (screenshots, a frame limit) sees every frame as well; it may be null.
@@ -34,3 +36,5 @@ private:
     std::string m_pending;
     bool m_ok = true;
 };
+
+}  // namespace tessaroy
