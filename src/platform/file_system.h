@@ -9,11 +9,10 @@
 #include <string_view>
 #include <vector>
 
-// Converts an engine path (CP932, backslashes) to a native path. When an exact component does
-// not exist, a directory entry that matches it ignoring ASCII case is used instead.
-
 namespace tessaroy {
 
+// Converts an engine path (CP932, backslashes) to a native path. When an exact component does
+// not exist, a directory entry that matches it ignoring ASCII case is used instead.
 std::string NativePath(std::string_view enginePath);
 
 // The whole file, or nullopt when it cannot be opened or read. A native path.
