@@ -98,6 +98,7 @@ int32_t CSelect::OpenChoices(CScriptData& data, int32_t cursorX, int32_t cursorY
     m_hovered = kNone;
     m_glide.active = false;
     m_lastCursorX = m_lastCursorY = INT32_MIN;
+    m_warped = false;
     std::array<std::pair<int32_t, int32_t>, kChoiceCount> cells{};
     for (int32_t i = 0; i < kChoiceCount; ++i) {
         const ChoiceRecord& record = state.choices[i];
@@ -177,10 +178,13 @@ void CSelect::Highlight(ScriptState& state) {
 
 bool CSelect::Hover(ScriptState& state, int32_t cursorX, int32_t cursorY) {
     if (state.choiceMode != kChoiceText) return false;
-    // A cursor that has not moved keeps what the keys selected.
+    // A cursor that has not moved, or has only come to where the keys put it, keeps what the
+    // keys selected.
     if (cursorX == m_lastCursorX && cursorY == m_lastCursorY) return false;
     m_lastCursorX = cursorX;
     m_lastCursorY = cursorY;
+    if (m_warped && cursorX == m_warpX && cursorY == m_warpY) return false;
+    m_warped = false;
     int32_t ox, oy;
     Origin(state, ox, oy);
     const int32_t hit =
@@ -212,9 +216,10 @@ bool CSelect::MoveSelection(ScriptState& state, int32_t step) {
     int32_t ox, oy;
     Origin(state, ox, oy);
     const Box& b = m_boxes[size_t(m_hovered)];
-    m_lastCursorX = ox + b.left + kCursorOffset;
-    m_lastCursorY = oy + b.top + kCursorOffset;
-    if (m_wiring.warpCursor) m_wiring.warpCursor(m_lastCursorX, m_lastCursorY);
+    m_warped = true;
+    m_warpX = ox + b.left + kCursorOffset;
+    m_warpY = oy + b.top + kCursorOffset;
+    if (m_wiring.warpCursor) m_wiring.warpCursor(m_warpX, m_warpY);
     return true;
 }
 
@@ -248,6 +253,17 @@ bool CSelect::StepGlide(uint32_t now) {
     return m_glide.active;
 }
 
+int32_t CSelect::Update(ScriptState& state, int32_t keyMove, int32_t cursorX, int32_t cursorY,
+                        uint32_t now, bool* changed) {
+    // The cursor first (it shows where it was before this frame's key), then the key, then
+    // the glide, whose cursor the hover follows from the next frame.
+    bool moved = Hover(state, cursorX, cursorY);
+    moved = (keyMove != 0 && MoveSelection(state, keyMove)) || moved;
+    StepGlide(now);
+    if (changed) *changed = moved;
+    return m_hovered;
+}
+
 std::optional<std::string> CSelect::PickText(ScriptState& state) {
     if (state.choiceMode != kChoiceText || m_hovered == kNone) return std::nullopt;
     std::string label(FieldText(state.choices[m_hovered].label));
@@ -274,5 +290,6 @@ void CSelect::Close(ScriptState& state) {
     m_hovered = kNone;
     m_glide.active = false;
     m_lastCursorX = m_lastCursorY = INT32_MIN;
+    m_warped = false;
     state.systemLayers[kHighlightEntry].shown = 0;
 }

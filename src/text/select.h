@@ -88,6 +88,11 @@ public:
     // The mouse-follow glide; true while it runs.
     bool StepGlide(uint32_t now);
     int32_t Hovered() const { return m_hovered; }
+    // One frame of open text choices as the main game task's input gives it: the key move (-1,
+    // +1 or 0), the cursor, the glide. Answers the hovered choice; *changed is set when the
+    // window parts need drawing again.
+    int32_t Update(ScriptState& state, int32_t keyMove, int32_t cursorX, int32_t cursorY,
+                   uint32_t now, bool* changed = nullptr);
 
     // A click: the hovered text choice picked (the choices closed and the page cleared) and its
     // label answered; nothing when none is hovered.
@@ -112,7 +117,9 @@ private:
     std::array<int32_t, kMaskChoiceCount> m_maskIds{};
     CDIB m_mask;
     int32_t m_hovered = kNone;
-    int32_t m_lastCursorX = INT32_MIN, m_lastCursorY = INT32_MIN;
+    int32_t m_lastCursorX = INT32_MIN, m_lastCursorY = INT32_MIN;  // as last seen
+    bool m_warped = false;  // the keys put the cursor at (m_warpX, m_warpY)
+    int32_t m_warpX = 0, m_warpY = 0;
     struct Glide {
         bool active = false;
         uint32_t start = 0;

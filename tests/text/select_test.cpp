@@ -141,6 +141,16 @@ TEST_F(SelectTest, KeysMoveAmongTheShownChoicesAndPutTheCursorInTheBox) {
     EXPECT_EQ(*select.PickText(s), "a");
     // Nothing to move among once the choices are closed.
     EXPECT_FALSE(select.MoveSelection(s, 1));
+
+    // The frame's input in one call: a key move wins over a cursor that did not move.
+    ASSERT_EQ(select.OpenChoices(data), 3);
+    bool changed = false;
+    EXPECT_EQ(select.Update(s, +1, 0, 0, 0, &changed), 0);
+    EXPECT_TRUE(changed);
+    EXPECT_EQ(select.Update(s, 0, warps.back().first, warps.back().second, 0, &changed), 0);
+    EXPECT_FALSE(changed);
+    EXPECT_EQ(select.Update(s, 0, kWx + 100, kWy + 32 + 27 + 5, 0, &changed), 2);
+    EXPECT_TRUE(changed);
 }
 
 TEST_F(SelectTest, TheCursorGlidesToTheFirstChoiceWhenMouseFollowIsOn) {
