@@ -12,6 +12,8 @@
 #include "text/message_page.h"
 #include "text/message_reveal.h"
 
+namespace tessaroy {
+
 CSelect::CSelect() {
     SetName("CSelect");
     SetProc(0, &CSelect::Procedure);
@@ -293,3 +295,5 @@ void CSelect::Close(ScriptState& state) {
     m_warped = false;
     state.systemLayers[kHighlightEntry].shown = 0;
 }
+
+}  // namespace tessaroy

@@ -22,6 +22,8 @@
 #include "script/script_state.h"
 #include "task/task.h"
 
+namespace tessaroy {
+
 class CArchive;
 class CMesWinDraw;
 class CScriptData;
@@ -126,3 +128,5 @@ private:
         int32_t fromX = 0, fromY = 0, toX = 0, toY = 0;
     } m_glide;
 };
+
+}  // namespace tessaroy

@@ -10,6 +10,8 @@
 #include "script/script_data.h"
 #include "text/mes_win_draw.h"
 
+namespace tessaroy {
+
 namespace {
 
 class WindowPresenter {
@@ -119,3 +121,5 @@ void AddWindowPresenters(CCommandPresenters& presenters, WindowPresenterContext 
           CommandId::kWinMode, CommandId::kMesPos, CommandId::kWinImage})
         presenters.Add(id, [presenter](CScriptData& d) { presenter->Run(d); });
 }
+
+}  // namespace tessaroy

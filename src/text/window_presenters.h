@@ -5,6 +5,8 @@
 
 #include <functional>
 
+namespace tessaroy {
+
 class CCommandPresenters;
 class CMesWinDraw;
 class CSceneComposer;
@@ -18,3 +20,5 @@ struct WindowPresenterContext {
 };
 
 void AddWindowPresenters(CCommandPresenters& presenters, WindowPresenterContext context);
+
+}  // namespace tessaroy

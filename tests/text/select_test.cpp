@@ -20,6 +20,8 @@
 #include "text/page_appender.h"
 #include "text/select.h"
 
+using namespace tessaroy;
+
 namespace {
 
 class SelectTest : public SurfaceTest {

@@ -19,6 +19,8 @@
 #include "text/page_appender.h"
 #include "text/window_presenters.h"
 
+using namespace tessaroy;
+
 namespace {
 
 class WindowPresentersTest : public SurfaceTest {
