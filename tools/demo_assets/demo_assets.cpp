@@ -93,6 +93,39 @@ std::string Lower(std::string s) {
     return s;
 }
 
+// A movie's stills and sound must be made earlier in the run, the stills at the movie's size and
+// the sound at a rate MPEG-1 sound carries: checked before anything is written.
+void CheckMovieReferences(const std::vector<Asset>& assets) {
+    std::map<std::string, const Asset*> made;
+    for (const Asset& a : assets) {
+        if (a.kind == Asset::kMovie) {
+            for (const MovieShot& shot : a.shots) {
+                auto it = made.find(Lower(shot.picture));
+                if (it == made.end() || it->second->kind != Asset::kPicture)
+                    throw RecipeError(a.Where(shot.line) + ": show " + shot.picture +
+                                      ": no picture of that name is made before " + a.name);
+                const Asset& p = *it->second;
+                if (p.width != a.width || p.height != a.height)
+                    throw RecipeError(a.Where(shot.line) + ": show " + shot.picture + " is " +
+                                      std::to_string(p.width) + "x" + std::to_string(p.height) +
+                                      ", not the size of " + a.name);
+            }
+            if (!a.audio.empty()) {
+                auto it = made.find(Lower(a.audio));
+                if (it == made.end() || it->second->kind != Asset::kSound)
+                    throw RecipeError(a.Where(a.line) + ": audio " + a.audio +
+                                      ": no sound of that name is made before " + a.name);
+                const int rate = it->second->rate;
+                if (rate != 32000 && rate != 44100 && rate != 48000)
+                    throw RecipeError(a.Where(a.line) + ": " + a.name + ": its sound is at " +
+                                      std::to_string(rate) +
+                                      " Hz; MPEG-1 sound takes 32000, 44100 or 48000");
+            }
+        }
+        made.emplace(Lower(a.name), &a);
+    }
+}
+
 }  // namespace
 
 int RunDemoAssets(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
@@ -158,6 +191,7 @@ int RunDemoAssets(const std::vector<std::string>& args, std::ostream& out, std::
                 assets.push_back(std::move(a));
             }
         }
+        CheckMovieReferences(assets);
     } catch (const RecipeError& e) {
         err << e.what() << "\n";
         return kExitFailed;

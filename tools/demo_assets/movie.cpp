@@ -151,6 +151,10 @@ std::vector<uint8_t> EncodeMovie(const Asset& movie, const CanvasLookup& picture
 
     rc = avio_open_dyn_buf(&e.format->pb);
     if (rc < 0) fail("no memory for the movie: " + AvError(rc));
+    // A mux rate well above the streams' keeps the system clock ahead of every packet's
+    // decoding time (the writer complains of buffer underflows otherwise).
+    av_opt_set_int(e.format->priv_data, "muxrate", 10'000'000, 0);
+    av_opt_set_int(e.format, "max_delay", 700'000, 0);
     rc = avformat_write_header(e.format, nullptr);
     if (rc < 0) fail("cannot begin the movie: " + AvError(rc));
 
