@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "gfx/pixel_view.h"
 #include "platform/clock.h"
 #include "platform/movie_decoder.h"
+#include "platform/pixel_view.h"
 #include "support/movie_fixture.h"
 
 namespace {

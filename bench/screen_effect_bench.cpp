@@ -11,10 +11,10 @@
 #include <random>
 #include <vector>
 
-#include "app/kvt_window.h"
 #include "effects/transitions.h"
 #include "gfx/direct_draw_manager.h"
 #include "platform/clock.h"
+#include "task/kvt_window.h"
 #include "task/task_manager.h"
 
 namespace {

@@ -14,12 +14,12 @@
 #include <string>
 #include <vector>
 
-#include "app/kvt_window.h"
 #include "effects/transitions.h"
 #include "gfx/direct_draw_manager.h"
 #include "gfx/effect_tables.h"
 #include "platform/clock.h"
 #include "platform/file_system.h"
+#include "task/kvt_window.h"
 #include "task/task_manager.h"
 
 namespace {

@@ -7,12 +7,12 @@
 #include <memory>
 #include <span>
 
-#include "persist/system_data.h"
 #include "platform/message_box.h"
 #include "script/data_tables.h"
 #include "script/entry_source.h"
 #include "script/script_data.h"
 #include "script/script_state.h"
+#include "script/system_data.h"
 #include "script/variable_store.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

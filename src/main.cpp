@@ -7,8 +7,8 @@
 
 #include "app/adv_system_app.h"
 #include "app/command_line.h"
-#include "app/error_log.h"
 #include "app/headless_run.h"
+#include "core/error_log.h"
 #include "platform/clock.h"
 #include "platform/installation.h"
 #include "platform/message_box.h"

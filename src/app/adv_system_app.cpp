@@ -3,23 +3,24 @@
 
 #include <cstdio>
 
-#include "app/app_text.h"
-#include "app/error_log.h"
+#include "app/app_title.h"
 #include "app/game_archives.h"
+#include "core/app_text.h"
+#include "core/error_log.h"
 #include "effects/transitions.h"
 #include "effects/weather_effects.h"
 #include "gfx/direct_draw_manager.h"
 #include "movie/mci_movie_player.h"
 #include "movie/movie_player.h"
 #include "persist/read_flags.h"
-#include "persist/system_data.h"
+#include "persist/system_file.h"
 #include "platform/message_box.h"
 #include "platform/message_queue.h"
 #include "resources/menus.h"
-#include "screens/app_title.h"
 #include "screens/game_title.h"
 #include "script/entry_source.h"
 #include "script/script_data.h"
+#include "script/system_data.h"
 #include "text/text_draw.h"
 
 CAdvSystemApp* AdvApp() {
@@ -153,10 +154,13 @@ bool CAdvSystemApp::StartUp() {
     m_tasks.AddTask(&m_draw, CDraw::kPriority);
     // Without its scratch bitmaps the renderer draws no text; the game still runs.
     if (!m_textDraw->Init()) ErrorLog().Printf("the glyph renderer cannot be prepared");
-    m_scriptData->LoadSystem();
+    LoadSystemFile();
     // A screen mode forced on the command line stays in step with the setting Alt+Enter reads.
     if (m_commandLine.fullScreen >= 0) m_scriptData->System().fullScreen = m_draw.IsFullScreen();
     ApplySoundSettings();
+    const MovieHost movieHost{&m_tasks, &m_window, &m_draw, m_sound.Mixer()};
+    m_moviePlayer->SetHost(movieHost);
+    m_mciMoviePlayer->SetHost(movieHost);
     m_title = MakeAppTitle(*this);
     m_title->Start();
     return true;
@@ -201,8 +205,13 @@ void CAdvSystemApp::ApplySoundSettings() {
     m_scriptChannels->ApplyOptions(steps, mutes);
 }
 
+void CAdvSystemApp::LoadSystemFile() {
+    LoadSystemData(m_scriptData->System(), m_scriptData->Vars(), m_scriptData->DataRoot(),
+                   &m_scriptData->Speakers());
+}
+
 void CAdvSystemApp::LoadSystemSettings() {
-    m_scriptData->LoadSystem();
+    LoadSystemFile();
     SystemData& settings = m_scriptData->System();
     if (m_commandLine.fullScreen >= 0) settings.fullScreen = m_commandLine.fullScreen;
     if (m_menuBar) UpdateMenuBar(*m_menuBar, settings, 0);
@@ -222,7 +231,7 @@ void CAdvSystemApp::ApplyScreenSetting() {
 
 void CAdvSystemApp::Shutdown() {
     if (m_draw.IsFullScreen()) SetFullScreen(0);
-    if (!m_scriptData->SaveSystem())
+    if (!SaveSystemData(m_scriptData->System(), m_scriptData->Vars(), m_scriptData->DataRoot()))
         ErrorLog().Write("CAdvSystemApp: the system data could not be saved");
     // The script data's run-time state is released here.
     StopReadFlags(m_readFlags, *m_scriptData, m_install.installPath);

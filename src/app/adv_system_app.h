@@ -118,6 +118,8 @@ private:
     bool OpenArchivesAndTables();
     SoundArchives Archives();
     void LoadMenuBar();
+    // The system data under the install folder; the global variables follow it.
+    void LoadSystemFile();
     void LoadSystemSettings();
     void ApplyScreenSetting();
     void Shutdown();

@@ -1,8 +1,8 @@
 // The display mode.
 #include "app/display_mode.h"
 
-#include "app/error_log.h"
-#include "app/kvt_window.h"
+#include "core/error_log.h"
+#include "task/kvt_window.h"
 
 int32_t g_menuHiddenInFullScreen = 0;
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "gfx/screen_mode.h"
 #include "task/msg_listener.h"
 
 class CKVTWindow;
@@ -12,7 +13,7 @@ class CKVTWindow;
 // Whether the menu bar is hidden in full screen.
 extern int32_t g_menuHiddenInFullScreen;
 
-class CDisplayMode : public CMsgListener {
+class CDisplayMode : public CMsgListener, public IScreenMode {
 public:
     static constexpr int32_t kMaxTrackSize = 1024;
 
@@ -20,16 +21,16 @@ public:
 
     // Records the desktop size to come back to.
     void Initialise(CKVTWindow* window, uint32_t width, uint32_t height, int32_t fullScreen);
-    int32_t IsFullScreen() const { return m_fullScreen; }
-    int32_t Switching() const { return m_switching; }
+    int32_t IsFullScreen() const override { return m_fullScreen; }
+    int32_t Switching() const override { return m_switching; }
     // Switches between window and full screen; with a desktop no wider than the game, asking
     // for a window ends in full screen again.
-    void SwitchScreen(int32_t fullScreen);
+    void SwitchScreen(int32_t fullScreen) override;
     void CentreInWindowMode();
 
     int32_t WndProc(WindowHandle wnd, uint32_t msg, uintptr_t wParam, intptr_t lParam) override;
 
-    int32_t ShownMenuHeight() const { return m_shownMenuHeight; }
+    int32_t ShownMenuHeight() const override { return m_shownMenuHeight; }
     // Told the shown menu height whenever it changes (the drawing side keeps a copy).
     void SetMenuHeightObserver(std::function<void(int32_t)> observer) {
         m_menuObserver = std::move(observer);

@@ -1,8 +1,8 @@
 // Opening the game's archives and reading its start-up settings.
 #include "app/game_archives.h"
 
-#include "app/error_log.h"
 #include "app/setting_file.h"
+#include "core/error_log.h"
 #include "platform/file_system.h"
 #include "platform/message_box.h"
 #include "platform/text_codec.h"

@@ -3,7 +3,8 @@
 
 #include <cstdio>
 
-#include "app/error_log.h"
+#include "core/error_log.h"
+#include "platform/dialog_script.h"
 #include "platform/file_system.h"
 #include "platform/message_queue.h"
 
@@ -34,7 +35,10 @@ void CHeadlessRun::BeforeFrame(uint64_t frame) {
     WindowHandle wnd = m_app.Window().Handle();
     while (m_next < m_input.size() && m_input[m_next].frame <= frame) {
         const ScriptedMessage& m = m_input[m_next++];
-        if (wnd) PostMessage(wnd, m.message, m.wParam, m.lParam);
+        if (m.message == 0)
+            QueueDialogLine(m.dialog);
+        else if (wnd)
+            PostMessage(wnd, m.message, m.wParam, m.lParam);
     }
 }
 

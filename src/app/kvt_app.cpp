@@ -3,9 +3,8 @@
 
 #include <unistd.h>
 
-#include "app/app_text.h"
-#include "app/error_log.h"
-#include "app/mouse.h"
+#include "core/app_text.h"
+#include "core/error_log.h"
 #include "effects/blend_tables.h"
 #include "gfx/direct_draw_manager.h"
 #include "gfx/effect_tables.h"
@@ -14,6 +13,7 @@
 #include "platform/message_box.h"
 #include "platform/message_queue.h"
 #include "platform/window.h"
+#include "task/mouse.h"
 
 namespace {
 CKVTApp* g_app = nullptr;
@@ -109,6 +109,7 @@ void CKVTApp::Create(uint32_t width, uint32_t height, uint32_t backBufferMemory,
     }
     ErrorLog().Write("CreateWindow done");
     SetApp(this);
+    m_window.SetAppSize(static_cast<int32_t>(width), static_cast<int32_t>(height));
     m_window.Listeners().Register(this, 1);
 
     if (!InitDrawing(backBufferMemory, useDib)) {

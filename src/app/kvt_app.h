@@ -8,9 +8,9 @@
 #include <utility>
 
 #include "app/display_mode.h"
-#include "app/kvt_window.h"
 #include "gfx/draw.h"
 #include "sound/sound_manager.h"
+#include "task/kvt_window.h"
 #include "task/msg_listener.h"
 #include "task/task_manager.h"
 

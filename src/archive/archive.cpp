@@ -9,9 +9,9 @@
 #include <cstdio>
 #include <memory>
 
-#include "app/error_log.h"
 #include "archive/archive_format.h"
 #include "archive/lzss.h"
+#include "core/error_log.h"
 #include "platform/file_system.h"
 #include "platform/message_box.h"
 #include "platform/text_codec.h"

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "app/error_log.h"
+#include "core/error_log.h"
 #include "effects/blend_tables.h"
 #include "effects/pixel_format_rules.h"
 #include "effects/pixel_ops.h"

@@ -7,8 +7,8 @@
 
 #include <cstdint>
 
-#include "gfx/pixel_view.h"
 #include "platform/frame_sink.h"
+#include "platform/pixel_view.h"
 
 namespace pixel_ops {
 

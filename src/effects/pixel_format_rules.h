@@ -6,7 +6,7 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "gfx/pixel_view.h"
+#include "platform/pixel_view.h"
 
 struct Field16 {
     uint32_t shift;

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "app/error_log.h"
+#include "core/error_log.h"
 #include "effects/pixel_format_rules.h"
 #include "effects/pixel_kernels.h"
 

@@ -9,8 +9,8 @@
 
 #include "effects/blend_tables.h"
 #include "gfx/clip.h"
-#include "gfx/pixel_view.h"
 #include "platform/frame_sink.h"
+#include "platform/pixel_view.h"
 
 namespace pixel_ops {
 

@@ -7,7 +7,7 @@
 #include <limits>
 #include <string>
 
-#include "app/error_log.h"
+#include "core/error_log.h"
 #include "effects/geometry_ops.h"
 #include "effects/pixel_ops.h"
 #include "effects/surface_ops.h"

@@ -4,11 +4,11 @@
 
 #include <algorithm>
 
-#include "app/kvt_window.h"
 #include "effects/surface_ops.h"
 #include "gfx/direct_draw_surface.h"
 #include "platform/clock.h"
 #include "platform/messages.h"
+#include "task/kvt_window.h"
 #include "task/task_manager.h"
 
 CTransition::CTransition(const std::string& className) {

@@ -9,8 +9,8 @@
 #include <string>
 
 #include "effects/effect_link.h"
-#include "gfx/pixel_view.h"
 #include "platform/frame_sink.h"
+#include "platform/pixel_view.h"
 #include "task/task.h"
 
 class CArchive;

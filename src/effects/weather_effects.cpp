@@ -1,11 +1,11 @@
 // The rain, snow and leaf layers.
 #include "effects/weather_effects.h"
 
-#include "app/error_log.h"
+#include "core/error_log.h"
+#include "core/random.h"
 #include "effects/surface_ops.h"
 #include "gfx/alpha_plane.h"
 #include "platform/clock.h"
-#include "script/random.h"
 
 CWeatherEffect::CWeatherEffect(const std::string& name, int32_t speed) : m_speed(speed) {
     SetName(name);

@@ -3,10 +3,10 @@
 
 #include <cmath>
 
+#include "core/random.h"
 #include "effects/surface_ops.h"
 #include "gfx/alpha_plane.h"
 #include "gfx/direct_draw_surface.h"
-#include "script/random.h"
 
 namespace weather {
 

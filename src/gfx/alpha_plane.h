@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "gfx/pixel_view.h"
+#include "platform/pixel_view.h"
 
 class CArchive;
 

@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "gfx/pixel_view.h"
+#include "platform/pixel_view.h"
 
 // Colours as 0x00BBGGRR.
 constexpr uint32_t MakeColorRef(uint8_t r, uint8_t g, uint8_t b) {

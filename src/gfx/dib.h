@@ -11,7 +11,7 @@
 
 #include "gfx/alpha_plane.h"
 #include "gfx/device_context.h"
-#include "gfx/pixel_view.h"
+#include "platform/pixel_view.h"
 #include "task/msg_listener.h"
 
 class CArchive;

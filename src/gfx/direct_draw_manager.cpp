@@ -3,9 +3,9 @@
 
 #include <algorithm>
 
-#include "app/error_log.h"
+#include "core/error_log.h"
 #include "gfx/direct_draw_surface.h"
-#include "gfx/pixel_view.h"
+#include "platform/pixel_view.h"
 
 const char* DirectDrawErrorName(int32_t code) {
     switch (code) {

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <new>
 
-#include "app/error_log.h"
+#include "core/error_log.h"
 #include "gfx/direct_draw_manager.h"
 
 CDirectDrawSurface::CDirectDrawSurface() {

@@ -14,8 +14,8 @@
 
 #include "gfx/device_context.h"
 #include "gfx/dib.h"
-#include "gfx/pixel_view.h"
 #include "platform/frame_sink.h"
+#include "platform/pixel_view.h"
 
 class CArchive;
 

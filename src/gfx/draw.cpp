@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "app/error_log.h"
+#include "core/error_log.h"
 #include "gfx/direct_draw_manager.h"
 #include "platform/message_box.h"
 #include "platform/text_codec.h"

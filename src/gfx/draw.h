@@ -7,10 +7,10 @@
 #include <cstdint>
 #include <functional>
 
-#include "app/display_mode.h"
-#include "app/frame_rate.h"
+#include "core/frame_rate.h"
 #include "gfx/dib.h"
 #include "gfx/direct_draw_surface.h"
+#include "gfx/screen_mode.h"
 #include "platform/frame_sink.h"
 #include "task/task.h"
 
@@ -52,7 +52,7 @@ public:
     // The window's display mode. Once linked, full screen, the shown menu height and the
     // switching flag are read from it and SwitchFullScreen asks it to switch. Without it (tests,
     // tools) the front end keeps that state itself through the setters below.
-    void SetDisplayMode(CDisplayMode* displayMode) { m_displayMode = displayMode; }
+    void SetDisplayMode(IScreenMode* displayMode) { m_displayMode = displayMode; }
     int32_t IsFullScreen() const;
     int32_t ShownMenuHeight() const;
     int32_t Switching() const;
@@ -85,5 +85,5 @@ private:
     int32_t m_fullScreen = 0;
     int32_t m_menuHeight = 0;
     std::function<void(int32_t)> m_switcher;
-    CDisplayMode* m_displayMode = nullptr;
+    IScreenMode* m_displayMode = nullptr;
 };

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <numbers>
 
-#include "app/error_log.h"
+#include "core/error_log.h"
 #include "platform/file_system.h"
 
 namespace {

@@ -1,9 +1,9 @@
 // The media-control movie player.
 #include "movie/mci_movie_player.h"
 
-#include "app/error_log.h"
-#include "app/kvt_window.h"
+#include "core/error_log.h"
 #include "gfx/draw.h"
+#include "task/kvt_window.h"
 #include "task/task_manager.h"
 
 namespace {

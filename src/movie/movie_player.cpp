@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "app/error_log.h"
+#include "core/error_log.h"
 #include "gfx/device_context.h"
 #include "gfx/direct_draw_manager.h"
 #include "gfx/draw.h"

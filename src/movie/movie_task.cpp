@@ -1,26 +1,20 @@
 // The shared part of the movie players.
 #include "movie/movie_task.h"
 
-#include "app/app_text.h"
-#include "app/error_log.h"
-#include "app/kvt_app.h"
+#include "core/app_text.h"
+#include "core/error_log.h"
+#include "gfx/draw.h"
 #include "platform/file_system.h"
 #include "platform/message_box.h"
+#include "task/kvt_window.h"
+#include "task/task_manager.h"
 
 CMovieTask::CMovieTask() = default;
 
 CMovieTask::~CMovieTask() = default;
 
 bool CMovieTask::ResolveHost() {
-    if (!m_hostSet) {
-        CKVTApp* app = App();
-        if (!app) return false;
-        m_host.tasks = app->TaskManager();
-        m_host.window = &app->Window();
-        m_host.draw = app->Draw();
-        m_host.mixer = app->SoundManager()->Mixer();
-    }
-    return m_host.tasks && m_host.draw;
+    return m_hostSet && m_host.tasks && m_host.draw;
 }
 
 void CMovieTask::ShowInitError(const char* caption, const std::string& why) {

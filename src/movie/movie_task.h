@@ -17,7 +17,7 @@ class CTaskManager;
 
 // Where a player plays: the task list, the main window (its listeners and ignored message), the
 // drawing front end (no-present flag, back buffer, frame sink) and the sound mixer (null plays
-// silent). Taken from the application when not given.
+// silent). The application gives it once its window, drawing and sound are open.
 struct MovieHost {
     CTaskManager* tasks = nullptr;
     CKVTWindow* window = nullptr;
@@ -62,7 +62,7 @@ public:
     int32_t WndProc(WindowHandle wnd, uint32_t msg, uintptr_t wParam, intptr_t lParam) override;
 
 protected:
-    // The host, from the application when none was given; false when there is none.
+    // False until a host with a task list and a drawing front end was given.
     bool ResolveHost();
     // Opens the movie; on failure shows the message and logs the reason.
     int32_t OpenMovie(const std::string& path, const char* initCaption);

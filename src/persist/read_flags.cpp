@@ -4,13 +4,13 @@
 #include <algorithm>
 #include <cstring>
 
-#include "app/error_log.h"
+#include "core/error_log.h"
+#include "core/sjis.h"
 #include "platform/file_system.h"
 #include "platform/message_box.h"
 #include "platform/text_codec.h"
 #include "script/entry_source.h"
 #include "script/script_data.h"
-#include "script/sjis.h"
 
 namespace {
 

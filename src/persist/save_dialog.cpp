@@ -5,12 +5,12 @@
 #include <optional>
 #include <vector>
 
+#include "core/sjis.h"
 #include "persist/save_dialog_model.h"
 #include "platform/save_dialog_ui.h"
 #include "platform/text_codec.h"
 #include "platform/window.h"
 #include "script/script_data.h"
-#include "script/sjis.h"
 
 namespace {
 

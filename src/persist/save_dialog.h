@@ -6,8 +6,8 @@
 #include <functional>
 #include <string>
 
-#include "gfx/pixel_view.h"
 #include "platform/messages.h"
+#include "platform/pixel_view.h"
 
 class CScriptData;
 class CReadFlags;

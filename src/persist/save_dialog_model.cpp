@@ -5,11 +5,11 @@
 #include <cstring>
 #include <memory>
 
-#include "app/error_log.h"
-#include "persist/system_data.h"
+#include "core/error_log.h"
+#include "core/sjis.h"
 #include "platform/message_box.h"
 #include "script/script_data.h"
-#include "script/sjis.h"
+#include "script/system_data.h"
 
 namespace {
 

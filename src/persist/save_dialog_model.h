@@ -13,9 +13,9 @@
 #include <string_view>
 #include <vector>
 
-#include "gfx/pixel_view.h"
 #include "persist/save_file.h"
-#include "persist/system_data.h"
+#include "platform/pixel_view.h"
+#include "script/system_data.h"
 
 // What the dialog needs from the game and the platform. Texts are CP932.
 class ISaveDialogHost {

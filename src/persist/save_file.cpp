@@ -8,13 +8,13 @@
 #include <memory>
 #include <system_error>
 
-#include "app/error_log.h"
+#include "core/error_log.h"
+#include "core/sjis.h"
 #include "persist/read_flags.h"
 #include "platform/file_system.h"
 #include "platform/frame_sink.h"
 #include "platform/message_box.h"
 #include "script/script_data.h"
-#include "script/sjis.h"
 
 namespace {
 

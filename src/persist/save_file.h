@@ -14,8 +14,8 @@
 #include <string_view>
 #include <vector>
 
-#include "gfx/pixel_view.h"
 #include "platform/messages.h"
+#include "platform/pixel_view.h"
 #include "script/script_state.h"
 #include "script/variable_store.h"
 

@@ -30,29 +30,41 @@ void VirtualClock::Set(uint32_t now) {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_now = now;
     }
-    if (m_timers) m_timers->RunDue();
+    if (TimerService* timers = m_timers.load()) timers->RunDue();
+}
+
+void VirtualClock::Step(uint32_t ms) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_now += ms;
+    m_slept += ms;
 }
 
 void VirtualClock::Sleep(uint32_t ms) {
-    // Step through the interval one millisecond at a time only when timers are waiting, so
-    // they fire at their due time relative to each other.
-    if (!m_timers) {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_now += ms;
-        m_slept += ms;
+    TimerService* timers = m_timers.load();
+    // From the timer thread's own callbacks nothing can run until they return.
+    if (!timers || timers->OnTimerThread()) {
+        Step(ms);
         return;
     }
-    for (uint32_t i = 0; i < ms; ++i) {
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_now += 1;
-            m_slept += 1;
+    // Time passes in one step up to the next due timer, which then runs at exactly its due time
+    // (a timer already due runs one millisecond on, as it would on the next tick); a callback
+    // may start further timers, so the next one is looked up afresh after each run.
+    while (ms > 0) {
+        int32_t until = 0;
+        if (!timers->UntilNextDue(Now(), &until) || until > static_cast<int32_t>(ms)) {
+            Step(ms);
+            return;
         }
-        m_timers->RunDue();
+        uint32_t step = until < 1 ? 1 : static_cast<uint32_t>(until);
+        Step(step);
+        ms -= step;
+        timers->RunDue();
     }
 }
 
-IClock& CurrentClock() { return *g_clock; }
+IClock& CurrentClock() {
+    return *g_clock;
+}
 
 void SetCurrentClock(IClock* clock) {
     IClock* next = clock ? clock : &g_systemClock;
@@ -63,11 +75,17 @@ void SetCurrentClock(IClock* clock) {
     g_clock = next;
 }
 
-uint32_t GetTime() { return g_clock->Now(); }
+uint32_t GetTime() {
+    return g_clock->Now();
+}
 
-void SleepMs(uint32_t ms) { g_clock->Sleep(ms); }
+void SleepMs(uint32_t ms) {
+    g_clock->Sleep(ms);
+}
 
 TimerService::TimerService(IClock& clock) : m_clock(clock) {
+    // Virtual time passes only inside a sleep, and the sleeper runs what fell due itself.
+    if (clock.IsVirtual()) return;
     m_thread = std::thread([this] { Loop(); });
     std::unique_lock<std::mutex> lock(m_mutex);
     m_threadId = m_thread.get_id();
@@ -90,14 +108,19 @@ uint32_t TimerService::Start(uint32_t delayMs, Callback callback, uintptr_t user
         if (m_nextId == 0) m_nextId = 1;
         m_entries[id] = Entry{id, m_clock.Now() + delayMs, std::move(callback), user};
     }
-    m_wake.notify_all();
+    if (m_thread.joinable()) m_wake.notify_all();
     return id;
+}
+
+bool TimerService::OnTimerThread() const {
+    std::thread::id self = std::this_thread::get_id();
+    return self == m_threadId || self == m_runner.load();
 }
 
 void TimerService::Kill(uint32_t id) {
     std::unique_lock<std::mutex> lock(m_mutex);
     m_entries.erase(id);
-    if (std::this_thread::get_id() == m_threadId) return;
+    if (OnTimerThread()) return;
     m_done.wait(lock, [&] { return m_running != id; });
 }
 
@@ -110,48 +133,58 @@ bool TimerService::Due(const Entry& e, uint32_t now) const {
     return static_cast<int32_t>(now - e.due) >= 0;
 }
 
+bool TimerService::UntilNextDue(uint32_t now, int32_t* until) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    bool any = false;
+    for (auto& [id, e] : m_entries) {
+        int32_t left = static_cast<int32_t>(e.due - now);
+        if (!any || left < *until) *until = left;
+        any = true;
+    }
+    return any;
+}
+
+bool TimerService::RunEarliestDue(std::unique_lock<std::mutex>& lock) {
+    uint32_t now = m_clock.Now();
+    const Entry* next = nullptr;
+    for (auto& [id, e] : m_entries)
+        if (Due(e, now) && (!next || static_cast<int32_t>(e.due - next->due) < 0)) next = &e;
+    if (!next) return false;
+    Entry e = std::move(m_entries.at(next->id));
+    m_entries.erase(e.id);
+    m_running = e.id;
+    lock.unlock();
+    e.callback(e.id, e.user);
+    lock.lock();
+    m_running = 0;
+    m_done.notify_all();
+    return true;
+}
+
 void TimerService::RunDue() {
     std::unique_lock<std::mutex> lock(m_mutex);
-    if (std::this_thread::get_id() == m_threadId) return;
-    uint64_t want = ++m_requestedGeneration;
-    m_wake.notify_all();
-    m_done.wait(lock, [&] { return m_processedGeneration >= want || m_stop; });
+    if (OnTimerThread()) return;
+    // One runner at a time, so callbacks never overlap and keep their order.
+    m_done.wait(lock, [&] { return m_running == 0 && m_runner.load() == std::thread::id(); });
+    m_runner.store(std::this_thread::get_id());
+    while (!m_stop && RunEarliestDue(lock)) {
+    }
+    m_runner.store(std::thread::id());
+    m_done.notify_all();
 }
 
 void TimerService::Loop() {
     std::unique_lock<std::mutex> lock(m_mutex);
     while (!m_stop) {
+        if (RunEarliestDue(lock)) continue;
+        // Sleep until the earliest entry is due, or until a new one arrives.
         uint32_t now = m_clock.Now();
-        // The earliest due entry, if any is due.
-        const Entry* next = nullptr;
-        for (auto& [id, e] : m_entries)
-            if (Due(e, now) && (!next || static_cast<int32_t>(e.due - next->due) < 0)) next = &e;
-        if (next) {
-            Entry e = std::move(m_entries.at(next->id));
-            m_entries.erase(e.id);
-            m_running = e.id;
-            lock.unlock();
-            e.callback(e.id, e.user);
-            lock.lock();
-            m_running = 0;
-            m_done.notify_all();
-            continue;
+        uint32_t wait = 1000;
+        for (auto& [id, e] : m_entries) {
+            uint32_t left = e.due - now;
+            if (left < wait) wait = left;
         }
-        if (m_processedGeneration != m_requestedGeneration) {
-            m_processedGeneration = m_requestedGeneration;
-            m_done.notify_all();
-        }
-        if (m_clock.IsVirtual()) {
-            m_wake.wait(lock, [&] { return m_stop || m_requestedGeneration != m_processedGeneration; });
-        } else {
-            // Sleep until the earliest entry is due, or until a new one arrives.
-            uint32_t wait = 1000;
-            for (auto& [id, e] : m_entries) {
-                uint32_t left = e.due - now;
-                if (left < wait) wait = left;
-            }
-            m_wake.wait_for(lock, std::chrono::milliseconds(wait ? wait : 1));
-        }
+        m_wake.wait_for(lock, std::chrono::milliseconds(wait ? wait : 1));
     }
     m_done.notify_all();
 }

@@ -3,6 +3,7 @@
 // stands still until someone sleeps, and then advances at once, so every frame is reproducible.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -33,20 +34,23 @@ public:
     explicit VirtualClock(uint32_t start = 0) : m_now(start) {}
     uint32_t Now() override;
     // Advances time by ms and lets the timer service run every event that fell due on the way,
-    // in order, before returning.
+    // in order and each at its own due time, before returning. Time jumps from one due timer to
+    // the next, so a sleep with nothing due costs no wake-up of the timer thread.
     void Sleep(uint32_t ms) override;
     bool IsVirtual() const override { return true; }
     void Advance(uint32_t ms) { Sleep(ms); }
     void Set(uint32_t now);
     // Total milliseconds slept through this clock (for frame-schedule checks).
     uint64_t TotalSlept() const { return m_slept; }
-    void AttachTimers(TimerService* timers) { m_timers = timers; }
+    void AttachTimers(TimerService* timers) { m_timers.store(timers); }
 
 private:
+    void Step(uint32_t ms);
+
     std::mutex m_mutex;
     uint32_t m_now;
     uint64_t m_slept = 0;
-    TimerService* m_timers = nullptr;
+    std::atomic<TimerService*> m_timers{nullptr};
 };
 
 // The process-wide clock used by GetTime and SleepMs. Defaults to the system clock.
@@ -58,7 +62,8 @@ void SetCurrentClock(IClock* clock);
 uint32_t GetTime();
 void SleepMs(uint32_t ms);
 
-// One-shot timers: a callback runs once on the service's own thread after its delay.
+// One-shot timers: a callback runs once after its delay, on the service's own thread; on a
+// virtual clock, on the thread whose sleep made it due (the clock waits for it anyway).
 class TimerService {
 public:
     using Callback = std::function<void(uint32_t id, uintptr_t user)>;
@@ -77,6 +82,12 @@ public:
 
     // For the virtual clock: run every timer due at or before the clock's time, then return.
     void RunDue();
+    // The milliseconds from now until the earliest pending timer is due (0 or less when one is
+    // already due); false when none is pending.
+    bool UntilNextDue(uint32_t now, int32_t* until);
+    // True on the thread that runs callbacks now (the service's own, or a virtual clock's
+    // sleeper inside RunDue).
+    bool OnTimerThread() const;
 
     // The service for the current clock, created on first use.
     static TimerService& Global();
@@ -90,6 +101,8 @@ private:
         uintptr_t user;
     };
     void Loop();
+    // Runs the earliest entry that is due, unlocking around its callback; false when none is.
+    bool RunEarliestDue(std::unique_lock<std::mutex>& lock);
     bool Due(const Entry& e, uint32_t now) const;
 
     IClock& m_clock;
@@ -98,9 +111,8 @@ private:
     std::condition_variable m_done;
     std::map<uint32_t, Entry> m_entries;
     uint32_t m_nextId = 1;
-    uint32_t m_running = 0;  // id of the callback now running, 0 when none
-    uint64_t m_processedGeneration = 0;
-    uint64_t m_requestedGeneration = 0;
+    uint32_t m_running = 0;                   // id of the callback now running, 0 when none
+    std::atomic<std::thread::id> m_runner{};  // the thread inside RunDue, if any
     bool m_stop = false;
     std::thread::id m_threadId;
     std::thread m_thread;

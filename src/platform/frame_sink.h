@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "gfx/pixel_view.h"
+#include "platform/pixel_view.h"
 
 struct FrameRect {
     int32_t left = 0, top = 0, right = 0, bottom = 0;

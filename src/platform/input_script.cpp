@@ -154,6 +154,11 @@ std::optional<std::vector<ScriptedMessage>> ParseInputScript(std::string_view te
             if (!argCount(1) || !ParseInt(words[2], 0, 0xFFFF, &id))
                 return fail("command needs an id");
             emit(WM_COMMAND, static_cast<uintptr_t>(id), 0);
+        } else if (event == "DIALOG") {
+            if (words.size() < 3) return fail("dialog needs an action");
+            // The rest of the line as written: a comment typed into a dialog may hold spaces.
+            const size_t at = line.find(words[1]) + words[1].size();
+            out.push_back(ScriptedMessage{lastFrame, 0, 0, 0, line.substr(at)});
         } else if (event == "CLOSE") {
             if (!argCount(0)) return fail("close takes nothing");
             emit(WM_SYSCOMMAND, SC_CLOSE, 0);

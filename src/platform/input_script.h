@@ -10,10 +10,15 @@
 #include <vector>
 
 struct ScriptedMessage {
+    ScriptedMessage() = default;
+    ScriptedMessage(uint32_t f, uint32_t m, uintptr_t w, intptr_t l, std::string d = {})
+        : frame(f), message(m), wParam(w), lParam(l), dialog(std::move(d)) {}
     uint32_t frame = 0;
     uint32_t message = 0;
     uintptr_t wParam = 0;
     intptr_t lParam = 0;
+    // A "dialog" line (message 0): what a dialog that opens is told to do.
+    std::string dialog;
     bool operator==(const ScriptedMessage&) const = default;
 };
 

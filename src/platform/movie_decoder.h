@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "gfx/pixel_view.h"
+#include "platform/pixel_view.h"
 
 class AudioMixer;
 

@@ -1,12 +1,12 @@
 // The title screen's opening, menu and menu actions.
 #include "screens/game_title.h"
 
-#include "app/app_text.h"
-#include "app/error_log.h"
-#include "app/kvt_window.h"
+#include "core/app_text.h"
+#include "core/error_log.h"
 #include "effects/surface_ops.h"
 #include "effects/transitions.h"
 #include "platform/messages.h"
+#include "task/kvt_window.h"
 #include "task/task_manager.h"
 
 namespace {

@@ -1,9 +1,9 @@
 // The opening's timed pause.
 #include "screens/pause_task.h"
 
-#include "app/kvt_window.h"
 #include "platform/clock.h"
 #include "platform/messages.h"
+#include "task/kvt_window.h"
 #include "task/task_manager.h"
 
 CPauseTask::CPauseTask(CTaskManager* tasks, CListenerList* listeners)

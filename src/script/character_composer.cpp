@@ -7,9 +7,9 @@
 #include <cstring>
 #include <string>
 
+#include "core/diagnostics.h"
 #include "effects/pixel_format_rules.h"
 #include "effects/surface_ops.h"
-#include "script/diagnostics.h"
 #include "script/scene_composer.h"
 #include "script/script_data.h"
 

@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
-#include "script/csv.h"
-#include "script/diagnostics.h"
+#include "core/csv.h"
+#include "core/diagnostics.h"
 
 namespace {
 

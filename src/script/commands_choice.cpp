@@ -4,8 +4,8 @@
 #include <cstring>
 #include <string>
 
+#include "core/sjis.h"
 #include "script/command_table.h"
-#include "script/sjis.h"
 
 namespace {
 
@@ -88,9 +88,13 @@ StepResult SltMaskSet(CScriptData& d) {
 }
 
 const CommandSpec kCommands[] = {
-    {"SltAdd", SltAdd},         {"SltDel", SltDel},         {"SltRun", SltRun},
-    {"SltMaskAdd", SltMaskAdd}, {"SltMaskDel", SltMaskDel}, {"SltMaskRun", SltMaskRun},
-    {"SltMaskSet", SltMaskSet},
+    {"SltAdd", CommandId::kSltAdd, SltAdd, Presentation::kParsed},
+    {"SltDel", CommandId::kSltDel, SltDel, Presentation::kParsed},
+    {"SltRun", CommandId::kSltRun, SltRun},
+    {"SltMaskAdd", CommandId::kSltMaskAdd, SltMaskAdd, Presentation::kParsed},
+    {"SltMaskDel", CommandId::kSltMaskDel, SltMaskDel, Presentation::kParsed},
+    {"SltMaskRun", CommandId::kSltMaskRun, SltMaskRun},
+    {"SltMaskSet", CommandId::kSltMaskSet, SltMaskSet},
 };
 
 }  // namespace

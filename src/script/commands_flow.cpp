@@ -1,9 +1,9 @@
 // Conditions and jumps: If, Jump, JumpR (a call with a return address), Return, JumpClear.
 #include <cstring>
 
+#include "core/sjis.h"
 #include "platform/message_box.h"
 #include "script/command_table.h"
-#include "script/sjis.h"
 
 namespace {
 
@@ -99,7 +99,11 @@ StepResult JumpClear(CScriptData& d) {
 }
 
 const CommandSpec kCommands[] = {
-    {"If", If}, {"Jump", Jump}, {"JumpR", JumpR}, {"Return", Return}, {"JumpClear", JumpClear},
+    {"If", CommandId::kIf, If, Presentation::kParsed},
+    {"Jump", CommandId::kJump, Jump, Presentation::kParsed},
+    {"JumpR", CommandId::kJumpR, JumpR, Presentation::kParsed},
+    {"Return", CommandId::kReturn, Return, Presentation::kParsed},
+    {"JumpClear", CommandId::kJumpClear, JumpClear, Presentation::kParsed},
 };
 
 }  // namespace

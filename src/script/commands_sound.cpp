@@ -3,8 +3,8 @@
 // replays); the channels themselves are played by the presentation side.
 #include <string>
 
+#include "core/sjis.h"
 #include "script/command_table.h"
-#include "script/sjis.h"
 
 namespace {
 
@@ -54,9 +54,9 @@ StepResult SndStop(CScriptData& d) {
 }
 
 const CommandSpec kCommands[] = {
-    {"SndLoad", SndLoad},
-    {"SndPlay", SndPlay},
-    {"SndStop", SndStop},
+    {"SndLoad", CommandId::kSndLoad, SndLoad},
+    {"SndPlay", CommandId::kSndPlay, SndPlay},
+    {"SndStop", CommandId::kSndStop, SndStop},
 };
 
 }  // namespace

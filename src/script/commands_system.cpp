@@ -3,9 +3,9 @@
 // refused.
 #include <string>
 
+#include "core/sjis.h"
 #include "platform/clock.h"
 #include "script/command_table.h"
-#include "script/sjis.h"
 
 namespace {
 
@@ -69,16 +69,16 @@ StepResult Answer(CScriptData&) {
 }
 
 const CommandSpec kCommands[] = {
-    {"MoviePlay", MoviePlay},
-    {"CursorSet", Answer<StepResult::kExecute>},
-    {"SystemIcon", Answer<StepResult::kExecute>},
-    {"TitleReturn", Answer<StepResult::kFrame>},
-    {"WaitIcon", WaitIcon},
-    {"SysLock", SysLock},
-    {"SyncStart", SyncStart},
-    {"SyncEnd", SyncEnd},
-    {"Day", Day},
-    {"DayDsp", DayDsp},
+    {"MoviePlay", CommandId::kMoviePlay, MoviePlay},
+    {"CursorSet", CommandId::kCursorSet, Answer<StepResult::kExecute>, Presentation::kAccepted},
+    {"SystemIcon", CommandId::kSystemIcon, Answer<StepResult::kExecute>, Presentation::kParsed},
+    {"TitleReturn", CommandId::kTitleReturn, Answer<StepResult::kFrame>},
+    {"WaitIcon", CommandId::kWaitIcon, WaitIcon, Presentation::kParsed},
+    {"SysLock", CommandId::kSysLock, SysLock, Presentation::kParsed},
+    {"SyncStart", CommandId::kSyncStart, SyncStart, Presentation::kParsed},
+    {"SyncEnd", CommandId::kSyncEnd, SyncEnd, Presentation::kParsed},
+    {"Day", CommandId::kDay, Day, Presentation::kParsed},
+    {"DayDsp", CommandId::kDayDsp, DayDsp, Presentation::kParsed},
 };
 
 }  // namespace

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "core/random.h"
 #include "script/command_table.h"
-#include "script/random.h"
 
 namespace {
 
@@ -62,8 +62,15 @@ StepResult Rnd(CScriptData& d) {
 }
 
 const CommandSpec kCommands[] = {
-    {"Mov", Mov}, {"Add", Add}, {"Sub", Sub}, {"Mul", Mul}, {"Div", Div},
-    {"Mod", Mod}, {"Inc", Inc}, {"Dec", Dec}, {"Rnd", Rnd},
+    {"Mov", CommandId::kMov, Mov, Presentation::kParsed},
+    {"Add", CommandId::kAdd, Add, Presentation::kParsed},
+    {"Sub", CommandId::kSub, Sub, Presentation::kParsed},
+    {"Mul", CommandId::kMul, Mul, Presentation::kParsed},
+    {"Div", CommandId::kDiv, Div, Presentation::kParsed},
+    {"Mod", CommandId::kMod, Mod, Presentation::kParsed},
+    {"Inc", CommandId::kInc, Inc, Presentation::kParsed},
+    {"Dec", CommandId::kDec, Dec, Presentation::kParsed},
+    {"Rnd", CommandId::kRnd, Rnd, Presentation::kParsed},
 };
 
 }  // namespace

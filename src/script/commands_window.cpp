@@ -4,8 +4,8 @@
 #include <cstring>
 #include <string>
 
+#include "core/sjis.h"
 #include "script/command_table.h"
-#include "script/sjis.h"
 
 namespace {
 
@@ -189,24 +189,24 @@ StepResult SceneSet(CScriptData& d) {
 }
 
 const CommandSpec kCommands[] = {
-    {"WinFrame", WinFrame},
-    {"WinClear", WinClear},
-    {"WinPos", WinPos},
-    {"WinFontColor", WinFontColor},
-    {"/WinFontColor", WinFontColorOff},
-    {"WinFontSize", WinFontSize},
-    {"WinCurrent", WinCurrent},
-    {"WinNumber", WinNumber},
-    {"WinRubi", WinRubi},
-    {"WinSetPry", WinSetPry},
-    {"WinMode", WinMode},
-    {"WinSetDsp", WinSetDsp},
-    {"MesPos", MesPos},
-    {"WinImage", WinImage},
-    {"CR", CR},
-    {"KW", KW},
-    {"TW", TW},
-    {"SceneSet", SceneSet},
+    {"WinFrame", CommandId::kWinFrame, WinFrame},
+    {"WinClear", CommandId::kWinClear, WinClear},
+    {"WinPos", CommandId::kWinPos, WinPos},
+    {"WinFontColor", CommandId::kWinFontColor, WinFontColor, Presentation::kParsed},
+    {"/WinFontColor", CommandId::kWinFontColorOff, WinFontColorOff, Presentation::kParsed},
+    {"WinFontSize", CommandId::kWinFontSize, WinFontSize, Presentation::kParsed},
+    {"WinCurrent", CommandId::kWinCurrent, WinCurrent, Presentation::kParsed},
+    {"WinNumber", CommandId::kWinNumber, WinNumber, Presentation::kParsed},
+    {"WinRubi", CommandId::kWinRubi, WinRubi, Presentation::kParsed},
+    {"WinSetPry", CommandId::kWinSetPry, WinSetPry},
+    {"WinMode", CommandId::kWinMode, WinMode},
+    {"WinSetDsp", CommandId::kWinSetDsp, WinSetDsp, Presentation::kParsed},
+    {"MesPos", CommandId::kMesPos, MesPos},
+    {"WinImage", CommandId::kWinImage, WinImage},
+    {"CR", CommandId::kCR, CR, Presentation::kParsed},
+    {"KW", CommandId::kKW, KW, Presentation::kParsed},
+    {"TW", CommandId::kTW, TW},
+    {"SceneSet", CommandId::kSceneSet, SceneSet, Presentation::kParsed},
 };
 
 }  // namespace

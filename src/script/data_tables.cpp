@@ -3,9 +3,9 @@
 
 #include <cstring>
 
-#include "script/csv.h"
-#include "script/diagnostics.h"
-#include "script/sjis.h"
+#include "core/csv.h"
+#include "core/diagnostics.h"
+#include "core/sjis.h"
 #include "script/variable_store.h"
 
 namespace {

@@ -10,10 +10,11 @@
 #include <string_view>
 #include <vector>
 
+#include "core/diagnostics.h"
 #include "effects/screen_effects.h"
 #include "effects/surface_ops.h"
 #include "effects/transitions.h"
-#include "script/diagnostics.h"
+#include "script/command_table.h"
 #include "script/script_data.h"
 
 namespace {
@@ -281,82 +282,91 @@ void CSceneComposer::RestoreScene(ScriptState& state) {
 // ---- commands ----
 
 bool CSceneComposer::ExecuteCommand(CScriptData& data) {
-    const std::string_view name = data.CanonicalName();
     LayerSet& pending = data.State().Pending();
-    auto is = [&](std::initializer_list<std::string_view> names) {
-        return std::find(names.begin(), names.end(), name) != names.end();
-    };
-    if (name == "BgSet") {
-        const std::string picture(data.Arg(0));
-        LoadLayer(pending.layers[0], picture, &data);
-        std::memset(&pending.parts[0], 0, sizeof pending.parts[0]);
-        data.MarkPictureSeen(picture);
-    } else if (name == "ChrSet") {
-        if (LayerRecord* layer = Character(data, 0)) {
-            const std::string picture(data.Arg(1));
-            LoadLayer(*layer, picture, &data);
-            std::memset(&pending.parts[layer - pending.layers], 0, sizeof(PartRecord));
+    switch (data.Command()) {
+        case CommandId::kBgSet: {
+            const std::string picture(data.Arg(0));
+            LoadLayer(pending.layers[0], picture, &data);
+            std::memset(&pending.parts[0], 0, sizeof pending.parts[0]);
             data.MarkPictureSeen(picture);
+            break;
         }
-    } else if (name == "BgSetColor") {
-        ColourLayer(pending.layers[0], kScreenWidth, kScreenHeight, Channel(data.ArgValue(0)),
-                    Channel(data.ArgValue(1)), Channel(data.ArgValue(2)), 255);
-    } else if (name == "BgSetXY") {
-        pending.offsetX = data.ArgValue(0);
-        pending.offsetY = data.ArgValue(1);
-    } else if (name == "ChrSetXY") {
-        if (LayerRecord* layer = Character(data, 0)) {
-            layer->x = data.ArgValue(1);
-            layer->y = data.ArgValue(2);
-            layer->rate = data.Arg(3).empty() ? 100 : data.ArgValue(3);
-        }
-    } else if (name == "BgSetRate") {
-        pending.layers[0].rate = data.ArgIs(0, "Def") ? 100 : data.ArgValue(0);
-    } else if (name == "ChrSetPry") {
-        for (int i = 0; i < kCharacterCount; ++i)
-            pending.layers[i + 1].priority = data.Arg(i).empty() ? -1 : data.ArgValue(i);
-    } else if (name == "ChrDel") {
-        // A part belongs to the picture it was drawn on: it goes with it, and a loaded game
-        // does not try to draw it on an empty layer.
-        if (data.ArgIs(0, "ALL")) {
-            for (int i = 1; i < kLayerCount; ++i) {
-                ClearLayer(pending.layers[i]);
-                std::memset(&pending.parts[i], 0, sizeof(PartRecord));
+        case CommandId::kChrSet:
+            if (LayerRecord* layer = Character(data, 0)) {
+                const std::string picture(data.Arg(1));
+                LoadLayer(*layer, picture, &data);
+                std::memset(&pending.parts[layer - pending.layers], 0, sizeof(PartRecord));
+                data.MarkPictureSeen(picture);
             }
-        } else if (LayerRecord* layer = Character(data, 0)) {
-            ClearLayer(*layer);
-            std::memset(&pending.parts[layer - pending.layers], 0, sizeof(PartRecord));
+            break;
+        case CommandId::kBgSetColor:
+            ColourLayer(pending.layers[0], kScreenWidth, kScreenHeight, Channel(data.ArgValue(0)),
+                        Channel(data.ArgValue(1)), Channel(data.ArgValue(2)), 255);
+            break;
+        case CommandId::kBgSetXY:
+            pending.offsetX = data.ArgValue(0);
+            pending.offsetY = data.ArgValue(1);
+            break;
+        case CommandId::kChrSetXY:
+            if (LayerRecord* layer = Character(data, 0)) {
+                layer->x = data.ArgValue(1);
+                layer->y = data.ArgValue(2);
+                layer->rate = data.Arg(3).empty() ? 100 : data.ArgValue(3);
+            }
+            break;
+        case CommandId::kBgSetRate:
+            pending.layers[0].rate = data.ArgIs(0, "Def") ? 100 : data.ArgValue(0);
+            break;
+        case CommandId::kChrSetPry:
+            for (int i = 0; i < kCharacterCount; ++i)
+                pending.layers[i + 1].priority = data.Arg(i).empty() ? -1 : data.ArgValue(i);
+            break;
+        case CommandId::kChrDel:
+            // A part belongs to the picture it was drawn on: it goes with it, and a loaded game
+            // does not try to draw it on an empty layer.
+            if (data.ArgIs(0, "ALL")) {
+                for (int i = 1; i < kLayerCount; ++i) {
+                    ClearLayer(pending.layers[i]);
+                    std::memset(&pending.parts[i], 0, sizeof(PartRecord));
+                }
+            } else if (LayerRecord* layer = Character(data, 0)) {
+                ClearLayer(*layer);
+                std::memset(&pending.parts[layer - pending.layers], 0, sizeof(PartRecord));
+            }
+            break;
+        case CommandId::kChrSetEx:
+            if (LayerRecord* layer = Character(data, 0))
+                ComposeCharacter(data, int32_t(layer - pending.layers), data.Arg(1), data.Arg(2),
+                                 data.Arg(3));
+            break;
+        case CommandId::kUpDate:
+            UpDate(data);
+            break;
+        case CommandId::kEffect:
+            Effect(data);
+            break;
+        case CommandId::kQuilmEffect:
+            if (data.ArgIs(0, "ON")) {
+                pending.quilmOn = 1;
+                if (!StoreName(pending.overlayName, data.Arg(1)))
+                    data.ReportError("overlay picture name \"" + std::string(data.Arg(1)) +
+                                     "\" too long; no overlay is drawn");
+            } else {
+                pending.quilmOn = 0;
+                std::memset(pending.overlayName, 0, sizeof pending.overlayName);
+            }
+            break;
+        case CommandId::kReversal:
+            pending.reversalOn = data.ArgIs(0, "ON") ? 1 : 0;
+            break;
+        default: {
+            // The weather commands are done there; the names the table only accepts have
+            // nothing to show.
+            const CommandSpec* spec = CommandOf(data.Command());
+            if (spec == nullptr || spec->group != CommandGroup::kScene) return false;
+            if (spec->presentation == Presentation::kShown) return WeatherCommand(data);
+            break;
         }
-    } else if (name == "ChrSetEx") {
-        if (LayerRecord* layer = Character(data, 0))
-            ComposeCharacter(data, int32_t(layer - pending.layers), data.Arg(1), data.Arg(2),
-                             data.Arg(3));
-    } else if (name == "UpDate") {
-        UpDate(data);
-    } else if (name == "Effect") {
-        Effect(data);
-    } else if (name == "QuilmEffect") {
-        if (data.ArgIs(0, "ON")) {
-            pending.quilmOn = 1;
-            if (!StoreName(pending.overlayName, data.Arg(1)))
-                data.ReportError("overlay picture name \"" + std::string(data.Arg(1)) +
-                                 "\" too long; no overlay is drawn");
-        } else {
-            pending.quilmOn = 0;
-            std::memset(pending.overlayName, 0, sizeof pending.overlayName);
-        }
-    } else if (name == "Reversal") {
-        pending.reversalOn = data.ArgIs(0, "ON") ? 1 : 0;
-    } else if (WeatherCommand(data)) {
-        // Done there.
-    } else if (is({"BgSetARGB",    "ChrSetARGB", "ChrSetParts", "ChrMove",    "WorldSize",
-                   "Face",         "ObjSetBg",   "ObjSet",      "ObjSetPos",  "ObjSetARGB",
-                   "ObjDel",       "ObjCopy",    "ObjMove",     "ObjPry",     "ObjSetCol",
-                   "RenderTarget", "RenderInit", "RenderCopy",  "RenderFlip", "RenderUpdate",
-                   "RenderSet"})) {
-        // Accepted for the scripts' sake; they have no picture of their own.
-    } else {
-        return false;
     }
     return true;
 }

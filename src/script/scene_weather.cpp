@@ -8,6 +8,7 @@
 
 #include "effects/weather_effects.h"
 #include "gfx/alpha_plane.h"
+#include "script/command_ids.h"
 #include "script/scene_composer.h"
 #include "script/script_data.h"
 
@@ -51,90 +52,115 @@ bool CSceneComposer::FillWeatherMask(const std::string& name) {
 }
 
 bool CSceneComposer::WeatherCommand(CScriptData& data) {
-    const std::string_view name = data.CanonicalName();
     WeatherState& w = data.State().weather;
     CWeatherLayers* layers = m_context.weather;
     CDirectDrawSurface* dst = m_context.destination;
     const CAlphaPlane* mask = &m_mask.AlphaPlane();
     const bool on = data.ArgIs(0, "ON");
-    if (name == "WeatherMask") {
-        LoadWeatherMask(data);
-    } else if (name == "Rain") {
-        w.rainOn = on ? 1 : 0;
-        if (layers && on) {
-            layers->rain.Start(w.rainPower, dst, mask, -10.0f);
-            layers->rain.SetSpeed(w.rainSpeed);
-        } else if (layers) {
-            layers->rain.Stop();
+    switch (data.Command()) {
+        case CommandId::kWeatherMask: {
+            LoadWeatherMask(data);
+            break;
         }
-        m_redraw = true;
-    } else if (name == "Snow") {
-        w.snowOn = on ? 1 : 0;
-        if (on) {
-            std::string image = data.Arg(1).empty() ? "yuki.bmp" : std::string(data.Arg(1));
-            if (image.size() >= sizeof w.snowImage) {
-                data.ReportError("snow picture name \"" + image + "\" too long; \"yuki.bmp\" used");
-                image = "yuki.bmp";
+        case CommandId::kRain: {
+            w.rainOn = on ? 1 : 0;
+            if (layers && on) {
+                layers->rain.Start(w.rainPower, dst, mask, -10.0f);
+                layers->rain.SetSpeed(w.rainSpeed);
+            } else if (layers) {
+                layers->rain.Stop();
             }
-            std::memset(w.snowImage, 0, sizeof w.snowImage);
-            std::memcpy(w.snowImage, image.data(), image.size());
-            if (layers) layers->snow.Start(w.snowPower, dst, image, mask, 0.0f);
-        } else if (layers) {
-            layers->snow.Stop();
+            m_redraw = true;
+            break;
         }
-    } else if (name == "Leaf") {
-        w.leafOn = on ? 1 : 0;
-        if (on) {
-            w.leafThreshold = data.ArgValue(1);
-            w.leafKind = data.ArgValue(2);
-            if (layers)
-                layers->leaf.Start(w.leafPower, dst, w.leafKind, mask, float(w.leafThreshold));
-        } else if (layers) {
-            layers->leaf.Stop();
+        case CommandId::kSnow: {
+            w.snowOn = on ? 1 : 0;
+            if (on) {
+                std::string image = data.Arg(1).empty() ? "yuki.bmp" : std::string(data.Arg(1));
+                if (image.size() >= sizeof w.snowImage) {
+                    data.ReportError("snow picture name \"" + image +
+                                     "\" too long; \"yuki.bmp\" used");
+                    image = "yuki.bmp";
+                }
+                std::memset(w.snowImage, 0, sizeof w.snowImage);
+                std::memcpy(w.snowImage, image.data(), image.size());
+                if (layers) layers->snow.Start(w.snowPower, dst, image, mask, 0.0f);
+            } else if (layers) {
+                layers->snow.Stop();
+            }
+            break;
         }
-    } else if (name == "RainPow") {
-        w.rainPower = data.ArgValue(0);
-        if (layers && layers->rain.Running()) layers->rain.SetPower(w.rainPower);
-    } else if (name == "SnowPow") {
-        w.snowPower = data.ArgValue(0);
-        if (layers && layers->snow.Running()) layers->snow.SetPower(w.snowPower);
-    } else if (name == "LeafPow") {
-        w.leafPower = data.ArgValue(0);
-        if (layers && layers->leaf.Running()) layers->leaf.SetPower(w.leafPower);
-    } else if (name == "RainSpeed") {
-        w.rainSpeed = data.ArgValue(0);
-        if (layers) layers->rain.SetSpeed(w.rainSpeed);
-    } else if (name == "SnowSpeed") {
-        w.snowSpeed = data.ArgValue(0);
-        if (layers) layers->snow.SetSpeed(w.snowSpeed);
-    } else if (name == "CameraPosition") {
-        for (WeatherView& v : w.views) StoreVector(v.cameraPosition, data);
-        if (layers) {
-            const int32_t* p = w.views[kRainView].cameraPosition;
-            for (CWeatherEffect* e : {static_cast<CWeatherEffect*>(&layers->rain),
-                                      static_cast<CWeatherEffect*>(&layers->snow),
-                                      static_cast<CWeatherEffect*>(&layers->leaf)})
-                e->SetCameraPosition(float(p[0]), float(p[1]), float(p[2]));
+        case CommandId::kLeaf: {
+            w.leafOn = on ? 1 : 0;
+            if (on) {
+                w.leafThreshold = data.ArgValue(1);
+                w.leafKind = data.ArgValue(2);
+                if (layers)
+                    layers->leaf.Start(w.leafPower, dst, w.leafKind, mask, float(w.leafThreshold));
+            } else if (layers) {
+                layers->leaf.Stop();
+            }
+            break;
         }
-    } else if (name == "CameraDirection") {
-        for (WeatherView& v : w.views) StoreVector(v.cameraDirection, data);
-        if (layers) {
-            const int32_t* d = w.views[kRainView].cameraDirection;
-            for (CWeatherEffect* e : {static_cast<CWeatherEffect*>(&layers->rain),
-                                      static_cast<CWeatherEffect*>(&layers->snow),
-                                      static_cast<CWeatherEffect*>(&layers->leaf)})
-                e->SetCameraDirection(d[0], d[1], d[2]);
+        case CommandId::kRainPow: {
+            w.rainPower = data.ArgValue(0);
+            if (layers && layers->rain.Running()) layers->rain.SetPower(w.rainPower);
+            break;
         }
-    } else if (name == "WindDirection") {
-        StoreVector(w.views[kSnowView].windDirection, data);
-        StoreVector(w.views[kLeafView].windDirection, data);
-        if (layers) {
-            const int32_t* d = w.views[kSnowView].windDirection;
-            layers->snow.SetWind(float(d[0]), float(d[1]), float(d[2]));
-            layers->leaf.SetWind(float(d[0]), float(d[1]), float(d[2]));
+        case CommandId::kSnowPow: {
+            w.snowPower = data.ArgValue(0);
+            if (layers && layers->snow.Running()) layers->snow.SetPower(w.snowPower);
+            break;
         }
-    } else {
-        return false;
+        case CommandId::kLeafPow: {
+            w.leafPower = data.ArgValue(0);
+            if (layers && layers->leaf.Running()) layers->leaf.SetPower(w.leafPower);
+            break;
+        }
+        case CommandId::kRainSpeed: {
+            w.rainSpeed = data.ArgValue(0);
+            if (layers) layers->rain.SetSpeed(w.rainSpeed);
+            break;
+        }
+        case CommandId::kSnowSpeed: {
+            w.snowSpeed = data.ArgValue(0);
+            if (layers) layers->snow.SetSpeed(w.snowSpeed);
+            break;
+        }
+        case CommandId::kCameraPosition: {
+            for (WeatherView& v : w.views) StoreVector(v.cameraPosition, data);
+            if (layers) {
+                const int32_t* p = w.views[kRainView].cameraPosition;
+                for (CWeatherEffect* e : {static_cast<CWeatherEffect*>(&layers->rain),
+                                          static_cast<CWeatherEffect*>(&layers->snow),
+                                          static_cast<CWeatherEffect*>(&layers->leaf)})
+                    e->SetCameraPosition(float(p[0]), float(p[1]), float(p[2]));
+            }
+            break;
+        }
+        case CommandId::kCameraDirection: {
+            for (WeatherView& v : w.views) StoreVector(v.cameraDirection, data);
+            if (layers) {
+                const int32_t* d = w.views[kRainView].cameraDirection;
+                for (CWeatherEffect* e : {static_cast<CWeatherEffect*>(&layers->rain),
+                                          static_cast<CWeatherEffect*>(&layers->snow),
+                                          static_cast<CWeatherEffect*>(&layers->leaf)})
+                    e->SetCameraDirection(d[0], d[1], d[2]);
+            }
+            break;
+        }
+        case CommandId::kWindDirection: {
+            StoreVector(w.views[kSnowView].windDirection, data);
+            StoreVector(w.views[kLeafView].windDirection, data);
+            if (layers) {
+                const int32_t* d = w.views[kSnowView].windDirection;
+                layers->snow.SetWind(float(d[0]), float(d[1]), float(d[2]));
+                layers->leaf.SetWind(float(d[0]), float(d[1]), float(d[2]));
+            }
+            break;
+        }
+        default:
+            return false;
     }
     return true;
 }

@@ -4,12 +4,12 @@
 #include <cstring>
 #include <new>
 
+#include "core/csv.h"
+#include "core/diagnostics.h"
+#include "core/sjis.h"
 #include "platform/message_box.h"
 #include "script/command_table.h"
-#include "script/csv.h"
-#include "script/diagnostics.h"
 #include "script/entry_source.h"
-#include "script/sjis.h"
 
 namespace {
 
@@ -36,6 +36,10 @@ std::string_view CScriptData::ScriptName() const {
 
 std::string_view CScriptData::CanonicalName() const {
     return m_spec ? std::string_view(m_spec->name) : std::string_view();
+}
+
+CommandId CScriptData::Command() const {
+    return m_spec ? m_spec->id : CommandId::kNone;
 }
 
 bool CScriptData::ArgIs(int i, std::string_view keyword) const {
@@ -126,14 +130,6 @@ bool CScriptData::LoadSpeakerTable() {
     }
     m_speakers = ParseSpeakerTable(*bytes);
     return true;
-}
-
-void CScriptData::LoadSystem() {
-    LoadSystemData(*m_system, m_vars, m_dataRoot, &m_speakers);
-}
-
-bool CScriptData::SaveSystem() {
-    return SaveSystemData(*m_system, m_vars, m_dataRoot);
 }
 
 // ---- scripts ----

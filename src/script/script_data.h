@@ -15,12 +15,13 @@
 #include <string_view>
 #include <vector>
 
-#include "persist/system_data.h"
-#include "script/character_tables.h"
 #include "platform/messages.h"
+#include "script/character_tables.h"
+#include "script/command_ids.h"
 #include "script/data_tables.h"
 #include "script/script_state.h"
 #include "script/script_text.h"
+#include "script/system_data.h"
 #include "script/variable_store.h"
 
 class IEntrySource;
@@ -97,10 +98,6 @@ public:
     const CharacterTables& Characters() const { return m_characters; }
     const std::vector<SpeakerEntry>& Speakers() const { return m_speakers; }
 
-    // The system data under the install folder; the global variables follow it.
-    void LoadSystem();
-    bool SaveSystem();
-
     // Reads, splits and makes current a script of the script source: 1 on success, 0 on
     // failure (after its message), in which case the script, its name and the position are
     // as they were.
@@ -125,6 +122,8 @@ public:
     // when unknown) and its arguments.
     const std::string& CommandName() const { return m_commandName; }
     std::string_view CanonicalName() const;
+    // The last command's id; kNone when it is unknown or the statement was no command.
+    CommandId Command() const;
     int ArgCount() const { return m_argCount; }
     std::string_view Arg(int i) const {
         return i >= 0 && i < m_argCount ? std::string_view(m_args[static_cast<size_t>(i)])

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <memory>
 
-#include "script/sjis.h"
+#include "core/sjis.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "script/diagnostics.h"
-#include "script/sjis.h"
+#include "core/diagnostics.h"
+#include "core/sjis.h"
 
 namespace {
 constexpr unsigned char kLead = 0x81, kOpenName = 0x79, kCloseName = 0x7A;  // 【 and 】

@@ -4,9 +4,9 @@
 #include <cstring>
 #include <string>
 
-#include "script/csv.h"
-#include "script/diagnostics.h"
-#include "script/sjis.h"
+#include "core/csv.h"
+#include "core/diagnostics.h"
+#include "core/sjis.h"
 
 namespace {
 int32_t Clamp(const VariableRecord& r, int32_t v) {
@@ -81,8 +81,7 @@ void VariableStore::LoadTable(std::span<const uint8_t> csv, std::string_view fil
             return k < line.fields.size() ? line.fields[k] : std::string_view();
         };
         std::string_view name = field(0);
-        if (name.empty())
-            ReportDataError(fileName, line.number, "row without a variable name");
+        if (name.empty()) ReportDataError(fileName, line.number, "row without a variable name");
         if (name.size() > sizeof(VariableRecord::name) - 1)
             ReportDataError(fileName, line.number,
                             "variable name \"" + std::string(name) + "\" cut to 19 bytes");

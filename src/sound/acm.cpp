@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "app/error_log.h"
+#include "core/error_log.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/error_log.h"
+#include "core/error_log.h"
 #include "sound/riff_reader.h"
 
 int32_t CMp3::Open(const uint8_t* data, uint32_t size) {

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "app/error_log.h"
+#include "core/error_log.h"
 
 namespace {
 // Consecutive holes or decoding errors after which the data counts as ended: a corrupt stream

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "app/error_log.h"
+#include "core/error_log.h"
 #include "platform/clock.h"
 #include "platform/file_system.h"
 #include "sound/acm.h"

@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "app/error_log.h"
 #include "archive/archive.h"
+#include "core/error_log.h"
 #include "platform/clock.h"
 #include "sound/sound_manager.h"
 #include "task/task_manager.h"

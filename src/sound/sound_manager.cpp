@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "app/error_log.h"
+#include "core/error_log.h"
 #include "sound/sound_buffer.h"
 
 CSoundManager::CSoundManager() : CMsgListener("CSoundManager") {}

@@ -7,13 +7,10 @@
 
 #include "effects/pixel_ops.h"
 #include "effects/surface_ops.h"
-#include "persist/system_data.h"
 #include "platform/clock.h"
 #include "script/data_tables.h"
+#include "script/system_data.h"
 
-namespace {
-
-// Colour and alpha of a rectangle, clipped to both surfaces.
 void CopyWithAlpha(CDirectDrawSurface& dst, int32_t dx, int32_t dy, CDirectDrawSurface& src,
                    int32_t sx, int32_t sy, int32_t w, int32_t h) {
     int64_t x0 = std::max<int64_t>({int64_t{0}, -int64_t{dx}, -int64_t{sx}});
@@ -37,6 +34,8 @@ void CopyWithAlpha(CDirectDrawSurface& dst, int32_t dx, int32_t dy, CDirectDrawS
             std::memset(out, 255, static_cast<size_t>(cw));
     }
 }
+
+namespace {
 
 void ClearSurface(CDirectDrawSurface& s) {
     Fill(s, 0, 0, s.Width(), s.Height(), 0, 0, 0);

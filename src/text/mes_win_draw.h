@@ -18,6 +18,11 @@
 class DataTables;
 struct SystemData;
 
+// Colour and alpha of a rectangle, clipped to both surfaces (a source without alpha counts as
+// opaque).
+void CopyWithAlpha(CDirectDrawSurface& dst, int32_t dx, int32_t dy, CDirectDrawSurface& src,
+                   int32_t sx, int32_t sy, int32_t w, int32_t h);
+
 class CMesWinDraw : public CTask {
 public:
     static constexpr uint32_t kPriority = 0x85000000;

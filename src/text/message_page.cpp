@@ -5,10 +5,10 @@
 #include <cstring>
 #include <string>
 
-#include "app/error_log.h"
+#include "core/error_log.h"
 #include "gfx/direct_draw_surface.h"
-#include "persist/system_data.h"
 #include "platform/text_codec.h"
+#include "script/system_data.h"
 
 namespace {
 

@@ -6,12 +6,12 @@
 #include <cstring>
 #include <new>
 
-#include "app/error_log.h"
+#include "core/error_log.h"
+#include "core/sjis.h"
 #include "effects/pixel_format_rules.h"
 #include "gfx/direct_draw_surface.h"
-#include "persist/system_data.h"
 #include "platform/glyph_service.h"
-#include "script/sjis.h"
+#include "script/system_data.h"
 
 namespace {
 

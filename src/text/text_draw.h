@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "gfx/device_context.h"
-#include "gfx/pixel_view.h"
+#include "platform/pixel_view.h"
 
 class CDirectDrawSurface;
 struct SystemData;

@@ -9,17 +9,17 @@
 #include <vector>
 
 #include "app/adv_system_app.h"
-#include "app/app_text.h"
-#include "app/mouse.h"
-#include "persist/system_data.h"
+#include "core/app_text.h"
 #include "platform/clock.h"
 #include "platform/message_box.h"
 #include "platform/message_queue.h"
 #include "platform/window.h"
 #include "resources/menus.h"
 #include "script/script_data.h"
+#include "script/system_data.h"
 #include "support/temp_dir.h"
 #include "support/tiny_game.h"
+#include "task/mouse.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The error log: its line format, and a log that is off never touching its file.
-#include "app/error_log.h"
+#include "core/error_log.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The frame limiter on the virtual clock: the 33/34 ms schedule, late frames, the stall rule,
 // rate 0 and the clock's wrap.
-#include "app/frame_rate.h"
+#include "core/frame_rate.h"
 
 #include <gtest/gtest.h>
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "app/kvt_window.h"
 #include "platform/message_queue.h"
+#include "task/kvt_window.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // The mouse state: positions from moves, and the capture that follows the buttons.
 #include <gtest/gtest.h>
 
-#include "app/mouse.h"
 #include "platform/window.h"
+#include "task/mouse.h"
 
 namespace {
 

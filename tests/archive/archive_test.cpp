@@ -7,9 +7,9 @@
 #include <filesystem>
 #include <random>
 
-#include "app/error_log.h"
 #include "archive/archive_format.h"
 #include "archive/archive_writer.h"
+#include "core/error_log.h"
 #include "platform/file_system.h"
 #include "platform/message_box.h"
 #include "platform/text_codec.h"

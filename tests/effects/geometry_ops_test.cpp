@@ -8,7 +8,7 @@
 #include <cmath>
 #include <random>
 
-#include "app/error_log.h"
+#include "core/error_log.h"
 #include "effects/pixel_ops.h"
 #include "pixel_model.h"
 #include "test_image.h"

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <random>
 
-#include "app/error_log.h"
+#include "core/error_log.h"
 #include "effects/pixel_kernels.h"
 #include "pixel_model.h"
 #include "test_image.h"

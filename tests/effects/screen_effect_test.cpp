@@ -9,7 +9,7 @@
 #include <numbers>
 
 #include "app/adv_system_app.h"
-#include "app/error_log.h"
+#include "core/error_log.h"
 #include "effects/geometry_ops.h"
 #include "transition_fixture.h"
 

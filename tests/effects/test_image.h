@@ -9,8 +9,8 @@
 #include <random>
 #include <vector>
 
-#include "gfx/pixel_view.h"
 #include "platform/frame_sink.h"
+#include "platform/pixel_view.h"
 
 inline bool operator==(const FrameRect& a, const FrameRect& b) {
     return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;

@@ -12,7 +12,6 @@
 #include <random>
 #include <vector>
 
-#include "app/kvt_window.h"
 #include "effects/blend_tables.h"
 #include "effects/transitions.h"
 #include "gfx/effect_tables.h"
@@ -21,6 +20,7 @@
 #include "platform/clock.h"
 #include "platform/messages.h"
 #include "support/bmp_writer.h"
+#include "task/kvt_window.h"
 #include "task/task_manager.h"
 
 constexpr int32_t kW = 32, kH = 24;

@@ -11,14 +11,14 @@
 #include <memory>
 #include <vector>
 
-#include "app/error_log.h"
+#include "core/error_log.h"
+#include "core/random.h"
 #include "effects/surface_ops.h"
 #include "effects/weather_effects.h"
 #include "gfx/alpha_plane.h"
 #include "gfx/picture_archive.h"
 #include "gfx/surface_fixture.h"
 #include "platform/clock.h"
-#include "script/random.h"
 #include "support/bmp_writer.h"
 
 namespace {

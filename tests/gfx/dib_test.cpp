@@ -6,7 +6,7 @@
 
 #include <cstring>
 
-#include "app/error_log.h"
+#include "core/error_log.h"
 #include "gfx/picture_archive.h"
 #include "support/bmp_writer.h"
 

@@ -7,7 +7,8 @@
 #include <cstring>
 #include <vector>
 
-#include "app/error_log.h"
+#include "app/display_mode.h"
+#include "core/error_log.h"
 #include "gfx/direct_draw_manager.h"
 #include "gfx/picture_archive.h"
 #include "gfx/surface_fixture.h"

@@ -6,7 +6,7 @@
 
 #include <cstring>
 
-#include "app/error_log.h"
+#include "core/error_log.h"
 #include "gfx/direct_draw_manager.h"
 #include "gfx/picture_archive.h"
 #include "gfx/surface_fixture.h"

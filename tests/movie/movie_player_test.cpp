@@ -9,21 +9,21 @@
 #include <string>
 #include <vector>
 
-#include "app/app_text.h"
-#include "app/error_log.h"
-#include "app/kvt_window.h"
+#include "app/movie_start.h"
+#include "core/app_text.h"
+#include "core/error_log.h"
 #include "effects/effect_link.h"
 #include "gfx/direct_draw_manager.h"
 #include "gfx/draw.h"
 #include "gfx/surface_fixture.h"
 #include "movie/mci_movie_player.h"
 #include "movie/movie_player.h"
-#include "movie/movie_start.h"
 #include "platform/audio_mixer.h"
 #include "platform/clock.h"
 #include "platform/message_box.h"
 #include "support/movie_fixture.h"
 #include "support/temp_dir.h"
+#include "task/kvt_window.h"
 #include "task/task_manager.h"
 
 namespace {

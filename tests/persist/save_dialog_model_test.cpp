@@ -10,13 +10,13 @@
 #include <functional>
 #include <memory>
 
+#include "core/sjis.h"
 #include "persist/read_flags.h"
 #include "platform/file_system.h"
 #include "platform/message_box.h"
 #include "platform/text_codec.h"
 #include "script/entry_source.h"
 #include "script/script_data.h"
-#include "script/sjis.h"
 #include "support/temp_dir.h"
 
 namespace {

@@ -1,5 +1,6 @@
 // The system data: defaults, the stored form, damaged files and the global variables.
-#include "persist/system_data.h"
+#include "script/system_data.h"
+#include "persist/system_file.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +8,8 @@
 #include <filesystem>
 #include <memory>
 
+#include "core/sjis.h"
 #include "platform/file_system.h"
-#include "script/sjis.h"
 #include "script/variable_store.h"
 #include "support/cp932_text.h"
 #include "support/temp_dir.h"

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/app_text.h"
+#include "core/app_text.h"
 #include "resources/menus.h"
 
 namespace {

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <memory>
 #include <chrono>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -53,6 +53,36 @@ TEST(TimerService, KillBeforeTheDueTimeCancelsAndAKillFromTheCallbackDoesNotDead
     clock.AttachTimers(nullptr);
 }
 
+// Each callback sees the clock at its own due time, however long the sleep that passes it, and
+// timers started by a callback run within the same sleep; one due already runs a tick later.
+TEST(TimerService, AVirtualSleepRunsEveryTimerAtItsDueTime) {
+    VirtualClock clock(100);
+    TimerService timers(clock);
+    clock.AttachTimers(&timers);
+    std::vector<std::pair<uintptr_t, uint32_t>> fired;
+    auto record = [&](uint32_t, uintptr_t u) { fired.push_back({u, clock.Now()}); };
+    timers.Start(0, record, 1);
+    timers.Start(250, record, 2);
+    timers.Start(
+        40,
+        [&](uint32_t, uintptr_t u) {
+            fired.push_back({u, clock.Now()});
+            timers.Start(0, record, 4);
+            timers.Start(7, record, 5);
+        },
+        3);
+    timers.Start(1000, record, 6);
+    clock.Sleep(300);
+    EXPECT_EQ(clock.Now(), 400u);
+    EXPECT_EQ(clock.TotalSlept(), 300u);
+    EXPECT_EQ(fired, (std::vector<std::pair<uintptr_t, uint32_t>>{
+                         {1, 101}, {3, 140}, {4, 140}, {5, 147}, {2, 350}}));
+    fired.clear();
+    clock.Sleep(700);
+    EXPECT_EQ(fired, (std::vector<std::pair<uintptr_t, uint32_t>>{{6, 1100}}));
+    clock.AttachTimers(nullptr);
+}
+
 }  // namespace
 
 // The global service is bound to the clock it was made with: changing the process clock retires
@@ -61,16 +91,19 @@ TEST(TimerService, ChangingTheClockRetiresTheGlobalService) {
     auto clock = std::make_unique<VirtualClock>(1000);
     SetCurrentClock(clock.get());
     std::atomic<int> fired{0};
-    TimerService::Global().Start(10, [&](uint32_t, uintptr_t) { ++fired; }, 0);
+    TimerService::Global().Start(
+        10, [&](uint32_t, uintptr_t) { ++fired; }, 0);
     clock->Sleep(10);
     EXPECT_EQ(fired.load(), 1);
-    TimerService::Global().Start(10, [&](uint32_t, uintptr_t) { ++fired; }, 0);
+    TimerService::Global().Start(
+        10, [&](uint32_t, uintptr_t) { ++fired; }, 0);
     SetCurrentClock(nullptr);
     clock.reset();
     // A pending timer of the old clock was dropped with its service; the new one runs on the
     // system clock.
     std::atomic<bool> done{false};
-    TimerService::Global().Start(1, [&](uint32_t, uintptr_t) { done = true; }, 0);
+    TimerService::Global().Start(
+        1, [&](uint32_t, uintptr_t) { done = true; }, 0);
     for (int i = 0; i < 2000 && !done; ++i) SleepMs(1);
     EXPECT_TRUE(done.load());
     EXPECT_EQ(fired.load(), 1);

@@ -8,8 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/app_text.h"
-#include "app/kvt_window.h"
+#include "core/app_text.h"
 #include "effects/surface_ops.h"
 #include "effects/transitions.h"
 #include "gfx/picture_archive.h"
@@ -18,6 +17,7 @@
 #include "platform/messages.h"
 #include "screens/game_title.h"
 #include "support/bmp_writer.h"
+#include "task/kvt_window.h"
 #include "task/task_manager.h"
 
 namespace {

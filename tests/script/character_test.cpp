@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "../effects/transition_fixture.h"
+#include "core/diagnostics.h"
 #include "platform/message_box.h"
 #include "script/character_tables.h"
-#include "script/diagnostics.h"
 #include "script/entry_source.h"
 #include "script/scene_composer.h"
 #include "script/script_data.h"

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <memory>
 
-#include "script/random.h"
-#include "script/sjis.h"
+#include "core/random.h"
+#include "core/sjis.h"
 
 namespace {
 

@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "core/diagnostics.h"
+#include "core/sjis.h"
 #include "platform/message_box.h"
 #include "platform/text_codec.h"
-#include "script/diagnostics.h"
 #include "script/entry_source.h"
 #include "script/script_data.h"
-#include "script/sjis.h"
 #include "support/cp932_text.h"
 
 class ScriptFixture : public ::testing::Test {

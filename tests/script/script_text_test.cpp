@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "core/diagnostics.h"
 #include "platform/text_codec.h"
-#include "script/diagnostics.h"
 #include "support/cp932_text.h"
 
 namespace {

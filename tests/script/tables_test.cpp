@@ -1,7 +1,7 @@
 // The variable store and the data tables read at start-up, with their failure messages.
 #include <climits>
 
-#include "script/csv.h"
+#include "core/csv.h"
 #include "script_test_fixture.h"
 
 namespace {

@@ -5,9 +5,9 @@
 
 #include <cmath>
 
-#include "app/error_log.h"
 #include "archive/archive.h"
 #include "archive/archive_writer.h"
+#include "core/error_log.h"
 #include "sound/sound_channels.h"
 #include "sound_rig.h"
 #include "support/audio_fixtures.h"

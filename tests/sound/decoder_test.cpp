@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "app/error_log.h"
+#include "core/error_log.h"
 #include "sound/acm.h"
 #include "sound/mp3.h"
 #include "sound/ogg_vorbis.h"

@@ -6,7 +6,7 @@
 #include <atomic>
 #include <cstdlib>
 
-#include "app/error_log.h"
+#include "core/error_log.h"
 #include "platform/audio_output.h"
 #include "platform/clock.h"
 #include "sound/sound_buffer.h"

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "app/error_log.h"
+#include "core/error_log.h"
 #include "sound/sound_buffer.h"
 #include "sound_rig.h"
 #include "support/audio_fixtures.h"

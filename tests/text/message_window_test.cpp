@@ -9,11 +9,11 @@
 
 #include "effects/surface_ops.h"
 #include "gfx/surface_fixture.h"
-#include "persist/system_data.h"
 #include "platform/clock.h"
 #include "script/data_tables.h"
 #include "script/script_data.h"
 #include "script/script_state.h"
+#include "script/system_data.h"
 #include "support/cp932_text.h"
 #include "text/auto_advance.h"
 #include "text/mes_win_draw.h"

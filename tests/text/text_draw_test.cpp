@@ -11,7 +11,7 @@
 
 #include "gfx/direct_draw_surface.h"
 #include "gfx/surface_fixture.h"
-#include "persist/system_data.h"
+#include "script/system_data.h"
 #include "support/cp932_text.h"
 #include "text_model.h"
 

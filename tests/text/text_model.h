@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "gfx/pixel_view.h"
 #include "platform/glyph_service.h"
+#include "platform/pixel_view.h"
 #include "text/text_draw.h"
 
 namespace model {

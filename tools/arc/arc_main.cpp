@@ -11,10 +11,10 @@
 #include <string_view>
 #include <vector>
 
-#include "app/error_log.h"
 #include "archive/archive.h"
 #include "archive/archive_format.h"
 #include "archive/archive_writer.h"
+#include "core/error_log.h"
 #include "platform/file_system.h"
 #include "platform/message_box.h"
 #include "platform/text_codec.h"

@@ -1,5 +1,5 @@
 // The developer trace log.
-#include "app/error_log.h"
+#include "core/error_log.h"
 
 #include <cstdarg>
 #include <cstdio>

@@ -1,5 +1,5 @@
 // The frame limiter.
-#include "app/frame_rate.h"
+#include "core/frame_rate.h"
 
 #include "platform/clock.h"
 

@@ -59,6 +59,12 @@ public:
     void Move(int32_t x, int32_t y, int32_t width, int32_t height, bool repaint);
     void Centre();
     void SetClientSize(int32_t width, int32_t height);
+    // The application's size, which the client area keeps when the menu bar changes (until
+    // it is set, the client area's own size).
+    void SetAppSize(int32_t width, int32_t height) {
+        m_appWidth = width;
+        m_appHeight = height;
+    }
     // Puts the menu bar on the window (null removes it) and sizes the client area again to
     // the application's size; returns the previous menu.
     CMenu* SetMenu(CMenu* menu);
@@ -79,6 +85,8 @@ public:
 
 private:
     uint32_t m_ignoredMessage = 0;
+    int32_t m_appWidth = 0;
+    int32_t m_appHeight = 0;
     CListenerList m_listeners;
     int32_t m_dialog = 0;
     PlatformWindow m_platform;

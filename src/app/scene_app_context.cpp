@@ -1,5 +1,5 @@
 // Kept apart from the composer so that the composer and its tests need no application object.
-#include "script/scene_app_context.h"
+#include "app/scene_app_context.h"
 
 #include "app/adv_system_app.h"
 #include "gfx/draw.h"

@@ -1,5 +1,5 @@
 // Starting a movie for the title and the script.
-#include "movie/movie_start.h"
+#include "app/movie_start.h"
 
 #include <string>
 

@@ -1,15 +1,15 @@
 // The title screen's context from the application.
-#include "screens/app_title.h"
+#include "app/app_title.h"
 
 #include "app/adv_system_app.h"
-#include "app/error_log.h"
-#include "app/mouse.h"
-#include "movie/movie_start.h"
+#include "app/movie_start.h"
+#include "core/error_log.h"
 #include "persist/save_dialog.h"
 #include "platform/file_system.h"
 #include "platform/window.h"
 #include "screens/game_title.h"
 #include "script/script_data.h"
+#include "task/mouse.h"
 
 std::unique_ptr<CGameTitle> MakeAppTitle(CAdvSystemApp& app) {
     TitleContext c;

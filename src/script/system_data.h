@@ -11,8 +11,6 @@
 #include <string_view>
 #include <vector>
 
-class VariableStore;
-
 static_assert(std::endian::native == std::endian::little);
 
 constexpr int kSpeakerCount = 40;
@@ -97,14 +95,6 @@ void ClampSystemData(SystemData& data);
 // there is; always clamped. Reports problems to the error log.
 void DecodeSystemData(std::span<const uint8_t> bytes, SystemData& data,
                       const std::vector<SpeakerEntry>* speakers = nullptr);
-
-// "sys\system.dat" under the install folder (an engine path ending with a backslash). A
-// missing file gives the defaults. The global variables take their stored values, clamped.
-void LoadSystemData(SystemData& data, VariableStore& vars, const std::string& baseFolder,
-                    const std::vector<SpeakerEntry>* speakers = nullptr);
-// Copies the global variables into the block and writes it atomically (the folder "sys\" is
-// created first). False when it could not be written; the old file is then untouched.
-bool SaveSystemData(SystemData& data, const VariableStore& vars, const std::string& baseFolder);
 
 // Seen flags by picture archive entry number; numbers outside the table are ignored.
 void SetPictureSeen(SystemData& data, int32_t entryNumber);

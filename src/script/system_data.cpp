@@ -1,14 +1,12 @@
-// Defaults, validation, loading and saving of the system data.
-#include "persist/system_data.h"
+// Defaults, validation and decoding of the system data, and its seen flags.
+#include "script/system_data.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "platform/file_system.h"
-#include "script/csv.h"
-#include "script/diagnostics.h"
-#include "script/sjis.h"
-#include "script/variable_store.h"
+#include "core/csv.h"
+#include "core/diagnostics.h"
+#include "core/sjis.h"
 
 namespace {
 
@@ -19,10 +17,6 @@ int32_t ClampTo(int32_t v, int32_t lo, int32_t hi) {
 }
 int32_t Switch(int32_t v) {
     return v != 0 ? 1 : 0;
-}
-
-std::string FilePath(const std::string& baseFolder) {
-    return NativePath(baseFolder + "sys\\" + kFileName);
 }
 
 }  // namespace
@@ -145,27 +139,6 @@ void DecodeSystemData(std::span<const uint8_t> bytes, SystemData& d,
                             std::to_string(sizeof(SystemData)) + "; the rest keeps its defaults");
     if (!bytes.empty()) std::memcpy(&d, bytes.data(), std::min(bytes.size(), sizeof(SystemData)));
     ClampSystemData(d);
-}
-
-void LoadSystemData(SystemData& d, VariableStore& vars, const std::string& baseFolder,
-                    const std::vector<SpeakerEntry>* speakers) {
-    std::optional<std::vector<uint8_t>> bytes = ReadWholeFile(FilePath(baseFolder));
-    if (!bytes) {
-        SetSystemDefaults(d, 0, speakers);
-        return;
-    }
-    DecodeSystemData(*bytes, d, speakers);
-    for (int32_t i = 0; i < VariableStore::kCapacity; ++i)
-        if (i < vars.Count() && VariableStore::IsGlobalName(FieldText(vars.Record(i).name)))
-            vars.SetVarAt(i, d.variables[i]);
-}
-
-bool SaveSystemData(SystemData& d, const VariableStore& vars, const std::string& baseFolder) {
-    for (int32_t i = 0; i < vars.Count(); ++i)
-        if (VariableStore::IsGlobalName(FieldText(vars.Record(i).name)))
-            d.variables[i] = vars.Record(i).value;
-    if (!MakeDirectories(NativePath(baseFolder + "sys"))) return false;
-    return WriteFileAtomic(FilePath(baseFolder), &d, sizeof d);
 }
 
 void SetPictureSeen(SystemData& d, int32_t entryNumber) {

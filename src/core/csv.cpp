@@ -1,5 +1,5 @@
 // Splitting the data tables into lines and fields, and reading their numbers.
-#include "script/csv.h"
+#include "core/csv.h"
 
 #include <limits>
 

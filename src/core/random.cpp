@@ -1,5 +1,5 @@
 // The shared pseudo-random sequence.
-#include "script/random.h"
+#include "core/random.h"
 
 CRandom& StoryRandom() {
     static CRandom random;

@@ -1,5 +1,5 @@
 // The mouse state.
-#include "app/mouse.h"
+#include "task/mouse.h"
 
 #include "platform/window.h"
 

@@ -1,7 +1,7 @@
 // Messages about scripts and tables for the game's makers.
-#include "script/diagnostics.h"
+#include "core/diagnostics.h"
 
-#include "app/error_log.h"
+#include "core/error_log.h"
 
 namespace {
 std::string g_last;

@@ -1,19 +1,9 @@
 // The main window object and its listener list.
-#include "app/kvt_window.h"
+#include "task/kvt_window.h"
 
 #include <algorithm>
 
-#include "app/app_text.h"
-#include "app/kvt_app.h"
-
-StartupGlobals& Globals() {
-    static StartupGlobals g;
-    return g;
-}
-
-std::string WindowTitle() {
-    return Sjis("『テッサロイ』");
-}
+#include "core/app_text.h"
 
 bool CListenerList::Contains(const CMsgListener* listener) const {
     return std::find(m_list.begin(), m_list.end(), listener) != m_list.end();
@@ -127,9 +117,8 @@ void CKVTWindow::SetClientSize(int32_t width, int32_t height) {
 
 CMenu* CKVTWindow::SetMenu(CMenu* menu) {
     CMenu* old = m_platform.SetMenu(menu);
-    if (CKVTApp* app = App()) {
-        auto [w, h] = app->Size();
-        SetClientSize(static_cast<int32_t>(w), static_cast<int32_t>(h));
+    if (m_appWidth > 0 && m_appHeight > 0) {
+        SetClientSize(m_appWidth, m_appHeight);
     } else {
         int32_t w, h;
         m_platform.ClientSize(&w, &h);

@@ -1,0 +1,11 @@
+// The start-up globals and the window title.
+#include "core/app_text.h"
+
+StartupGlobals& Globals() {
+    static StartupGlobals g;
+    return g;
+}
+
+std::string WindowTitle() {
+    return Sjis("『テッサロイ』");
+}
