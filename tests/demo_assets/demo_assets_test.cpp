@@ -12,9 +12,9 @@
 
 #include "demo_assets.h"
 #include "gfx/dib.h"
-#include "gfx/pixel_view.h"
 #include "platform/clock.h"
 #include "platform/movie_decoder.h"
+#include "platform/pixel_view.h"
 #include "support/temp_dir.h"
 
 namespace {
