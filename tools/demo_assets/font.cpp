@@ -22,14 +22,18 @@ const char* const kGothic[] = {"IPAPGothic", "IPAGothic", "IPAexGothic"};
 const char* const kMincho[] = {"IPAPMincho", "IPAMincho", "IPAexMincho"};
 
 std::string FindFontFile(bool mincho) {
-    if (!FcInit()) return "";
+    // A configuration of its own, destroyed again, so that nothing of fontconfig outlives the
+    // look-up.
+    FcConfig* config = FcInitLoadConfigAndFonts();
+    if (!config) return "";
+    std::string found;
     for (const char* family : mincho ? kMincho : kGothic) {
         FcPattern* pattern = FcPatternCreate();
         FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family));
-        FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+        FcConfigSubstitute(config, pattern, FcMatchPattern);
         FcDefaultSubstitute(pattern);
         FcResult result;
-        FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+        FcPattern* match = FcFontMatch(config, pattern, &result);
         FcPatternDestroy(pattern);
         if (!match) continue;
         std::string file;
@@ -43,9 +47,13 @@ std::string FindFontFile(bool mincho) {
                 break;
             }
         FcPatternDestroy(match);
-        if (!file.empty()) return file;
+        if (!file.empty()) {
+            found = file;
+            break;
+        }
     }
-    return "";
+    FcConfigDestroy(config);
+    return found;
 }
 
 struct Face {
