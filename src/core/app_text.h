@@ -25,3 +25,6 @@ StartupGlobals& Globals();
 // "『テッサロイ』" and the window class name.
 std::string WindowTitle();
 inline constexpr const char* kWindowClassName = "KVT_ADV_SYSTEM_APP_TESSAROY_CLASS";
+
+// The line of the version box under the title; it ends in the version number.
+inline constexpr const char* kVersionLine = "ビジュアルノベル『テッサロイ』 Version 1.2";

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -14,3 +15,8 @@ void ReportDataError(std::string_view file, uint32_t line, std::string_view mess
 const std::string& LastDataError();
 int DataErrorCount();
 void ResetDataErrors();
+
+// The script checker collects every report as it is made (nothing when unset).
+using DataErrorObserver =
+    std::function<void(std::string_view file, uint32_t line, std::string_view message)>;
+void SetDataErrorObserver(DataErrorObserver observer);

@@ -69,7 +69,9 @@ int32_t ShowMessageBox(WindowHandle owner, std::string_view text, std::string_vi
         observer = g_observer;
     }
     int32_t answer;
-    if (mode == MessageBoxMode::kHeadless) {
+    if (mode == MessageBoxMode::kSilent) {
+        answer = HeadlessAnswer(flags, want);
+    } else if (mode == MessageBoxMode::kHeadless) {
         answer = HeadlessAnswer(flags, want);
         // One line per box: line breaks inside the text are shown as \n.
         std::string oneLine;

@@ -33,7 +33,8 @@ constexpr int32_t IDNO = 7;
 int32_t ShowMessageBox(WindowHandle owner, std::string_view text, std::string_view caption,
                        uint32_t flags);
 
-enum class MessageBoxMode { kNative, kHeadless };
+// kSilent (tools): answered like kHeadless and written nowhere; an observer still sees each box.
+enum class MessageBoxMode { kNative, kHeadless, kSilent };
 void SetMessageBoxMode(MessageBoxMode mode);
 MessageBoxMode GetMessageBoxMode();
 // The headless answer: IDOK, IDCANCEL, IDYES or IDNO. A box without that button gets its

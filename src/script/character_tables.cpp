@@ -124,3 +124,11 @@ std::optional<PartPlacement> CharacterTables::FindPart(std::string_view characte
         if (m_parts[i].pose == pose && m_parts[i].part == part) return m_parts[i].placement;
     return std::nullopt;
 }
+
+std::vector<std::pair<std::string, std::string>> CharacterTables::PictureNames() const {
+    std::vector<std::pair<std::string, std::string>> names;
+    for (const BaseRow& r : m_bases) names.emplace_back("c_base.csv", r.picture);
+    for (const PartRow& r : m_parts)
+        if (r.placement.picture != kNoPart) names.emplace_back("c_parts.csv", r.placement.picture);
+    return names;
+}

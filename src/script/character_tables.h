@@ -11,6 +11,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 // A part's picture ("NULL" for none) and its top-left corner within the base picture.
@@ -39,6 +40,9 @@ public:
     std::optional<std::string> FindBase(std::string_view character, std::string_view pose) const;
     std::optional<PartPlacement> FindPart(std::string_view character, std::string_view pose,
                                           std::string_view part) const;
+
+    // Every picture the two tables name ("NULL" left out), with the table naming it (tools).
+    std::vector<std::pair<std::string, std::string>> PictureNames() const;
 
     size_t BaseRowCount() const { return m_bases.size(); }
     size_t PartRowCount() const { return m_parts.size(); }

@@ -136,6 +136,11 @@ std::optional<std::string> DataTables::SceneScript(int32_t index, const Variable
     return std::string(FieldText(e.script));
 }
 
+const SceneEntry* DataTables::Scene(int32_t index) const {
+    if (index < 0 || index >= SceneCount()) return nullptr;
+    return &m_scenes[static_cast<size_t>(index)];
+}
+
 const PictureRow* DataTables::Pictures(int32_t index) const {
     if (index < 0 || index >= PictureRowCount()) return nullptr;
     return &m_pictures[static_cast<size_t>(index)];

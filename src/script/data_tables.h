@@ -68,6 +68,7 @@ public:
     int32_t SceneCount() const { return static_cast<int32_t>(m_scenes.size()); }
     int32_t PictureRowCount() const { return static_cast<int32_t>(m_pictures.size()); }
     const PictureRow* Pictures(int32_t index) const;
+    const SceneEntry* Scene(int32_t index) const;
 
 private:
     std::vector<IconEntry> m_icons;

@@ -375,6 +375,15 @@ StepResult CScriptData::Tokenise(std::string_view st) {
     return StepResult::kNothing;
 }
 
+StepResult CScriptData::TokeniseOnly(std::string_view statement) {
+    m_commandName.clear();
+    for (auto& a : m_args) a.clear();
+    m_argCount = 0;
+    m_spec = nullptr;
+    if (statement.empty() || statement[0] != '<') return StepResult::kIgnored;
+    return Tokenise(statement);
+}
+
 StepResult CScriptData::ParseCommand(const char* statement, size_t length) {
     std::string_view st(statement, length);
     m_commandName.clear();

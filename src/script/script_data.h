@@ -115,6 +115,9 @@ public:
 
     StepResult ClassifyStatement();
     StepResult ParseCommand(const char* statement, size_t length);
+    // Splits a command statement into its name and arguments without running it (the script
+    // checker): kNothing when it could be read, kIgnored when it has no end.
+    StepResult TokeniseOnly(std::string_view statement);
     int32_t EvalArg(std::string_view text) const;
     bool GotoLabel(std::string_view label);
 

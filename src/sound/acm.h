@@ -23,7 +23,7 @@ enum Mp3ParseResult : int32_t {
     kMp3TooSmall = 5,   // 128 bytes or less
     kMp3OnlyTag = 6,    // an ID3v2 tag that leaves 128 bytes or less
     kMp3NoSync = 7,     // the first byte is not a frame sync
-    kMp3NotMpeg1 = 8,   // the second byte is not that of an MPEG-1 frame
+    kMp3NotMpeg1 = 8,   // not an MPEG-1 frame, nor an MPEG-2 or MPEG-2.5 Layer III one
 };
 
 int32_t ParseMp3(const uint8_t* data, uint32_t size, Mp3Stream* out);

@@ -28,7 +28,7 @@ public:
 
     int32_t Open(const uint8_t* data, uint32_t size);
     int32_t Fill(int32_t loop);
-    // Fills `length` bytes; 99 when the data ran out and the rest is zeros.
+    // Fills `length` bytes; 99 when the data ran out and the rest is silence.
     int32_t CopyPcm(uint8_t* dest, uint32_t length, int32_t loop);
     void Rewind();
     void Close();
