@@ -10,6 +10,8 @@
 #include "fuzz_file.h"
 #include "platform/message_box.h"
 
+using namespace tessaroy;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const std::string path = [] {
         SetMessageBoxMode(MessageBoxMode::kHeadless);

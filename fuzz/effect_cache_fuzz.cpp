@@ -12,6 +12,8 @@
 #include "platform/pixel_view.h"
 #include "fuzz_file.h"
 
+using namespace tessaroy;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const std::string path = FuzzFilePath("cr", ".dat");
     if (size < 3) return 0;

@@ -7,6 +7,8 @@
 
 #include "platform/input_script.h"
 
+using namespace tessaroy;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string error;
     auto messages =

@@ -7,6 +7,8 @@
 #include "fuzz_file.h"
 #include "platform/installation.h"
 
+using namespace tessaroy;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const std::string path = FuzzFilePath("installation", ".ini");
     if (!WriteFuzzFile(path, data, size)) return 0;

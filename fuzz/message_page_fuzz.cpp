@@ -14,6 +14,8 @@
 #include "text/message_page.h"
 #include "text/message_reveal.h"
 
+using namespace tessaroy;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 16) return 0;
     auto state = std::make_unique<ScriptState>();

@@ -15,6 +15,8 @@
 #include "persist/save_file.h"
 #include "scene_rig.h"
 
+using namespace tessaroy;
+
 namespace {
 
 const char kStory[] =

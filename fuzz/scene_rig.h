@@ -30,6 +30,8 @@
 #include "support/bmp_writer.h"
 #include "task/task_manager.h"
 
+using namespace tessaroy;
+
 class SceneRig {
 public:
     static constexpr int32_t kW = 32, kH = 24;

@@ -8,6 +8,8 @@
 #include "app/setting_file.h"
 #include "fuzz_file.h"
 
+using namespace tessaroy;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const std::string path = FuzzFilePath("settings", ".ini");
     const std::string_view text(reinterpret_cast<const char*>(data), size);

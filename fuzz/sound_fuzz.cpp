@@ -16,6 +16,8 @@
 #include "sound/sound_buffer.h"
 #include "sound/sound_manager.h"
 
+using namespace tessaroy;
+
 namespace {
 
 struct StreamRig {
@@ -38,6 +40,8 @@ struct StreamRig {
 };
 
 }  // namespace
+
+using namespace tessaroy;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > (1u << 18)) return 0;

@@ -13,6 +13,8 @@
 #include "script/system_data.h"
 #include "script/character_tables.h"
 
+using namespace tessaroy;
+
 namespace {
 
 std::vector<std::string_view> Fields(std::string_view text) {

@@ -25,6 +25,8 @@
 #include "ui/option_dialog.h"
 #include "ui/version_box.h"
 
+namespace tessaroy {
+
 CAdvSystemApp* AdvApp() {
     return static_cast<CAdvSystemApp*>(App());
 }
@@ -112,7 +114,7 @@ bool CAdvSystemApp::ReadInstallation() {
     std::string file =
         m_commandLine.installFile.empty() ? UserInstallationFile() : m_commandLine.installFile;
     std::string why;
-    auto inst = ::ReadInstallation(file, &why);
+    auto inst = tessaroy::ReadInstallation(file, &why);
     if (!inst) {
         ErrorLog().Printf("installation: %s", why.c_str());
         ShowMessageBox(nullptr, Sjis("『テッサロイ』がインストールされていません。"), WindowTitle(),
@@ -469,3 +471,5 @@ int32_t CAdvSystemApp::WndProc(WindowHandle, uint32_t msg, uintptr_t wParam, int
             return 0;
     }
 }
+
+}  // namespace tessaroy

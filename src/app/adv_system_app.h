@@ -16,6 +16,8 @@
 #include "platform/menu.h"
 #include "sound/sound_channels.h"
 
+namespace tessaroy {
+
 class CScriptData;
 class CReadFlags;
 class CTextDraw;
@@ -171,3 +173,5 @@ private:
 
 // The application pointer as the game's class.
 CAdvSystemApp* AdvApp();
+
+}  // namespace tessaroy

@@ -11,6 +11,9 @@
 
 // Length of the character at p (1 or 2). A lead byte with nothing after it is one byte, so a
 // scan never steps past the end.
+
+namespace tessaroy {
+
 inline size_t SjisCharLen(const char* p, const char* end) {
     return (p + 1 < end && IsSjisLead(static_cast<unsigned char>(*p))) ? 2 : 1;
 }
@@ -82,3 +85,5 @@ inline bool AsciiEqualNoCase(std::string_view a, std::string_view b) {
 inline std::string Cp932(std::string_view utf8) {
     return Utf8ToCp932(utf8).value_or(std::string());
 }
+
+}  // namespace tessaroy

@@ -13,6 +13,8 @@ extern "C" {
 #include <mutex>
 #include <vector>
 
+namespace tessaroy {
+
 namespace {
 
 AVCodecID CodecFor(uint16_t tag) {
@@ -326,3 +328,5 @@ void AudioConverter::Close() {
     m_source = WaveFormat{};
     m_output = WaveFormat{};
 }
+
+}  // namespace tessaroy

@@ -5,6 +5,8 @@
 
 #include <cstdio>
 
+namespace tessaroy {
+
 namespace {
 
 ImU32 Colour(uint32_t c) {
@@ -267,3 +269,5 @@ bool DrawVersionBoxUi(const std::string& title, const std::string& text) {
     ImGui::End();
     return closed || !open;
 }
+
+}  // namespace tessaroy

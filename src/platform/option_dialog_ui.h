@@ -10,6 +10,9 @@
 #include <vector>
 
 // Labels and tooltips the dialog shows, by what they belong to.
+
+namespace tessaroy {
+
 struct OptionDialogUiTexts {
     std::string title;
     std::array<std::string, 4> tabs;
@@ -78,3 +81,5 @@ bool DrawVersionBoxUi(const std::string& title, const std::string& text);
 // An RGB picture (0x00RRGGBB pixels) in the current window at the cursor, runs of one colour
 // merged into one rectangle each.
 void DrawUiPicture(const uint32_t* pixels, int32_t width, int32_t height);
+
+}  // namespace tessaroy

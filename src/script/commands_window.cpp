@@ -7,6 +7,8 @@
 #include "core/sjis.h"
 #include "script/command_table.h"
 
+namespace tessaroy {
+
 namespace {
 
 constexpr StepResult k1 = StepResult::kExecute;
@@ -220,3 +222,5 @@ const CommandSpec kCommands[] = {
 std::span<const CommandSpec> WindowCommands() {
     return kCommands;
 }
+
+}  // namespace tessaroy

@@ -5,6 +5,8 @@
 
 #include "core/error_log.h"
 
+namespace tessaroy {
+
 namespace {
 
 // MPEG-1 bitrates in kbit/s by layer (I, II, III) and index; 0 marks the free and bad indices.
@@ -157,3 +159,5 @@ void CAcm::Close() {
     m_mp3 = Mp3Stream{};
     m_open = 0;
 }
+
+}  // namespace tessaroy

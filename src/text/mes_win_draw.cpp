@@ -14,6 +14,8 @@
 #include "script/scene_composer.h"
 #include "script/system_data.h"
 
+namespace tessaroy {
+
 namespace {
 
 // Positions from saved records are held here before anything is added to them.
@@ -382,3 +384,5 @@ void CMesWinDraw::DrawWindowParts(CDirectDrawSurface& target) const {
             mode == kBlendAlpha && !picture->HasAlpha() ? int32_t(kBlendKeyed) : int32_t(mode));
     }
 }
+
+}  // namespace tessaroy

@@ -18,6 +18,8 @@
 #include "text/message_page.h"
 #include "text/message_reveal.h"
 
+namespace tessaroy {
+
 class CPicturePool;
 class CSceneComposer;
 class DataTables;
@@ -150,3 +152,5 @@ private:
     int32_t m_iconX = 0, m_iconY = 0;
     uint32_t m_iconTick = 0;
 };
+
+}  // namespace tessaroy

@@ -11,6 +11,8 @@
 #include "platform/text_codec.h"
 #include "script/system_data.h"
 
+namespace tessaroy {
+
 namespace {
 
 // "■" in CP932: what an icon cell holds.
@@ -264,3 +266,5 @@ void DrawPage(CDirectDrawSurface& surface, const MessagePage& page, int32_t dx, 
                             kRubyCellSize, 255, 255, 255, ctx.settings);
     }
 }
+
+}  // namespace tessaroy

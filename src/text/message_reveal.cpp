@@ -5,6 +5,8 @@
 
 #include "text/message_page.h"
 
+namespace tessaroy {
+
 namespace {
 
 struct Line {
@@ -178,3 +180,5 @@ bool StepReveal(RevealState& state, uint32_t now, std::vector<int32_t>& toDraw) 
     }
     return RevealDone(state);
 }
+
+}  // namespace tessaroy

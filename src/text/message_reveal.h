@@ -14,6 +14,9 @@
 #include "script/script_state.h"
 
 // Where the text layer draws a page inside the window's text surface.
+
+namespace tessaroy {
+
 constexpr int32_t kTextLayerOffset = 30;
 
 struct RevealCell {
@@ -99,3 +102,5 @@ void ForEachOwnedRun(const RevealState& state, int32_t x, int32_t y, int32_t w, 
         if (start >= 0) run(row, start, x1);
     }
 }
+
+}  // namespace tessaroy

@@ -15,6 +15,8 @@
 #include "core/sjis.h"
 #include "text/text_draw.h"
 
+namespace tessaroy {
+
 namespace {
 
 constexpr int32_t kSampleWidth = 220;
@@ -312,3 +314,5 @@ bool ShowOptionDialog(int32_t page, const OptionDialogContext& ctx) {
     (void)RunDialog(ctx.window, run);
     return model.Updated();
 }
+
+}  // namespace tessaroy

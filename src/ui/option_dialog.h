@@ -11,6 +11,8 @@
 #include "platform/dialog_script.h"
 #include "ui/option_dialog_model.h"
 
+namespace tessaroy {
+
 class CTextDraw;
 class PlatformWindow;
 
@@ -40,3 +42,5 @@ bool ApplyOptionDialogLine(COptionDialogModel& model, const DialogLine& line);
 
 // The families of the font service that can show Japanese.
 std::vector<OptionFont> InstalledJapaneseFonts();
+
+}  // namespace tessaroy

@@ -7,6 +7,8 @@
 
 #include "core/sjis.h"
 
+namespace tessaroy {
+
 COptionDialogModel::COptionDialogModel(SystemData& settings,
                                        const std::vector<SpeakerEntry>* speakers,
                                        std::function<void()> apply)
@@ -184,3 +186,5 @@ void COptionDialogModel::Cancel() {
 void COptionDialogModel::Defaults() {
     SetSystemDefaults(*m_work, 1, m_speakers);
 }
+
+}  // namespace tessaroy

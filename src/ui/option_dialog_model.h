@@ -15,6 +15,9 @@
 #include "script/system_data.h"
 
 // A family the font page offers (names as the engine stores them and as they are shown).
+
+namespace tessaroy {
+
 struct OptionFont {
     std::string nameCp932;
     std::string nameUtf8;
@@ -106,3 +109,5 @@ private:
 
 // The sample text of the font page.
 inline constexpr const char* kFontSampleUtf8 = "文字のサンプル";
+
+}  // namespace tessaroy

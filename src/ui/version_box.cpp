@@ -6,6 +6,8 @@
 #include "platform/text_codec.h"
 #include "platform/window.h"
 
+namespace tessaroy {
+
 void ShowVersionBox(PlatformWindow* window, const std::string& title, const std::string& text) {
     const std::string title8 = Cp932ToUtf8(title), text8 = Cp932ToUtf8(text);
     bool closed = false;
@@ -25,3 +27,5 @@ void ShowVersionBox(PlatformWindow* window, const std::string& title, const std:
     run.cancel = [&] { closed = true; };
     (void)RunDialog(window, run);
 }
+
+}  // namespace tessaroy

@@ -4,7 +4,11 @@
 
 #include <string>
 
+namespace tessaroy {
+
 class PlatformWindow;
 
 // Title and text are CP932.
 void ShowVersionBox(PlatformWindow* window, const std::string& title, const std::string& text);
+
+}  // namespace tessaroy

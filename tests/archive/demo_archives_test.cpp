@@ -16,6 +16,8 @@
 #include "script/script_data.h"
 #include "support/cp932_text.h"
 
+using namespace tessaroy;
+
 namespace {
 
 namespace fs = std::filesystem;

@@ -17,6 +17,8 @@
 #include "platform/pixel_view.h"
 #include "support/temp_dir.h"
 
+using namespace tessaroy;
+
 namespace {
 
 namespace fs = std::filesystem;

@@ -12,6 +12,8 @@
 #include "support/temp_dir.h"
 #include "support/tiny_game.h"
 
+using namespace tessaroy;
+
 namespace {
 
 SystemData ReadSystem(const std::string& path) {

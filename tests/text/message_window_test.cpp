@@ -22,6 +22,8 @@
 #include "text/message_reveal.h"
 #include "text/page_appender.h"
 
+using namespace tessaroy;
+
 namespace {
 
 FontRecord DefaultFont() {

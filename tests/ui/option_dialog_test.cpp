@@ -13,6 +13,8 @@
 #include "ui/option_dialog.h"
 #include "ui/option_dialog_model.h"
 
+using namespace tessaroy;
+
 namespace {
 
 struct Fixture {
