@@ -26,6 +26,7 @@ class CTransitions;
 class CWeatherLayers;
 class CMoviePlayer;
 class CMciMoviePlayer;
+class CAppGalleries;
 class CGameTitle;
 class CGameMain;
 struct SystemData;
@@ -102,6 +103,8 @@ public:
     CGameTitle* Title() { return m_title.get(); }
     // The main game task; null before start-up made it.
     CGameMain* GameMain() { return m_gameMain.get(); }
+    // The title's galleries; null before start-up made them.
+    CAppGalleries* Galleries() { return m_galleries.get(); }
 
     // The system sounds of the title and the menus: the click sounds "se001.ogg" (1) and
     // "se002.ogg" (2), the title and gallery music, and the volumes and mutes of the settings
@@ -172,6 +175,7 @@ private:
     std::unique_ptr<CMciMoviePlayer> m_mciMoviePlayer;
     std::unique_ptr<CGameMain> m_gameMain;
     std::unique_ptr<CGameTitle> m_title;
+    std::unique_ptr<CAppGalleries> m_galleries;
     std::function<bool()> m_storyRunning;
     std::function<void(int32_t)> m_storyRequest;
     std::function<void()> m_optionsApplied;
