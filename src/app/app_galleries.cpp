@@ -4,8 +4,8 @@
 #include "app/adv_system_app.h"
 #include "core/error_log.h"
 #include "game/game_main.h"
-#include "screens/game_title.h"
 #include "screens/gallery_modes.h"
+#include "screens/game_title.h"
 #include "script/script_data.h"
 #include "task/mouse.h"
 #include "text/text_draw.h"
@@ -71,10 +71,14 @@ CAppGalleries::~CAppGalleries() {
 
 CGalleryMode* CAppGalleries::Mode(int32_t gallery) {
     switch (gallery) {
-        case 1: return m_cg.get();
-        case 2: return m_scene.get();
-        case 3: return m_bgm.get();
-        default: return nullptr;
+        case 1:
+            return m_cg.get();
+        case 2:
+            return m_scene.get();
+        case 3:
+            return m_bgm.get();
+        default:
+            return nullptr;
     }
 }
 

@@ -19,7 +19,7 @@ constexpr uint32_t kFade = 500;
 
 struct Button {
     int32_t item;
-    int32_t x, y, w, h;     // where it is drawn
+    int32_t x, y, w, h;                  // where it is drawn
     int32_t hitX0, hitY0, hitX1, hitY1;  // its hit area, end exclusive
     int32_t srcX, srcY, pressedX;        // in the button sheet
 };
@@ -104,7 +104,8 @@ void CGalleryMode::End() {
     m_running = false;
     Released();
     m_link.Notify();
-    for (CDirectDrawSurface* s : {&m_work, &m_old, &m_background, &m_buttons, &m_sheet, &m_lockedSheet})
+    for (CDirectDrawSurface* s :
+         {&m_work, &m_old, &m_background, &m_buttons, &m_sheet, &m_lockedSheet})
         s->Release();
 }
 

@@ -93,10 +93,16 @@ protected:
     virtual void ClickSlot(int32_t k) = 0;
     // Phases 2 and 3 of a slot's click.
     virtual void SlotPhase() {}
-    virtual bool ClickSounds(int32_t item) const { (void)item; return true; }
+    virtual bool ClickSounds(int32_t item) const {
+        (void)item;
+        return true;
+    }
     virtual void Released() {}
     // A click while the mode shows something of its own (the picture viewer); true when taken.
-    virtual bool ViewerInput(uint32_t msg) { (void)msg; return false; }
+    virtual bool ViewerInput(uint32_t msg) {
+        (void)msg;
+        return false;
+    }
 
     int32_t Entry(int32_t k) const { return m_page * m_slotsPerPage + k; }
     // The page drawn on the work surface and shown.

@@ -252,8 +252,8 @@ void CModeScene::DrawSlots(CDirectDrawSurface& dst) {
 
 void CModeScene::ClickSlot(int32_t k) {
     const int32_t entry = Entry(k);
-    auto script = m_ctx.tables && m_ctx.vars ? m_ctx.tables->SceneScript(entry, *m_ctx.vars)
-                                             : std::nullopt;
+    auto script =
+        m_ctx.tables && m_ctx.vars ? m_ctx.tables->SceneScript(entry, *m_ctx.vars) : std::nullopt;
     m_clicked = 0;
     if (m_ctx.stopMusic) m_ctx.stopMusic();
     if (!script || !m_ctx.startScene || !m_ctx.startScene(*script, entry, m_link)) {

@@ -177,8 +177,8 @@ TEST_F(GalleryTest, PicturesSeenOpenTheirEntryWhichShowsItsPicturesOnePerClick) 
     CModeCG& cg = Open<CModeCG>();
     EXPECT_TRUE(Logged("music bgm18.ogg"));
     EXPECT_EQ(At(10, 10), kBackground);
-    EXPECT_EQ(At(470, 120), kOpen);     // entry 0: its second picture was seen
-    EXPECT_EQ(At(470, 220), kLocked);   // entry 1: never seen
+    EXPECT_EQ(At(470, 120), kOpen);      // entry 0: its second picture was seen
+    EXPECT_EQ(At(470, 220), kLocked);    // entry 1: never seen
     EXPECT_EQ(cg.HitTest(470, 220), 0);  // and cannot be clicked
     EXPECT_EQ(cg.HitTest(470, 120), CGalleryMode::kFirstSlot);
     m_x = 470, m_y = 120;
