@@ -3,9 +3,12 @@
 
 #include "core/error_log.h"
 
+namespace tessaroy {
+
 namespace {
 std::string g_last;
 int g_count = 0;
+DataErrorObserver g_observer;
 }  // namespace
 
 void ReportDataError(std::string_view file, uint32_t line, std::string_view message) {
@@ -16,6 +19,11 @@ void ReportDataError(std::string_view file, uint32_t line, std::string_view mess
     g_last = text;
     ++g_count;
     ErrorLog().Write(text);
+    if (g_observer) g_observer(file, line, message);
+}
+
+void SetDataErrorObserver(DataErrorObserver observer) {
+    g_observer = std::move(observer);
 }
 
 const std::string& LastDataError() {
@@ -28,3 +36,5 @@ void ResetDataErrors() {
     g_last.clear();
     g_count = 0;
 }
+
+}  // namespace tessaroy

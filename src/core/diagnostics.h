@@ -4,13 +4,24 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
 // "file(line): message" into the error log. line 0 leaves the line out.
+
+namespace tessaroy {
+
 void ReportDataError(std::string_view file, uint32_t line, std::string_view message);
 
 // The last line reported, and how many were reported since the last reset.
 const std::string& LastDataError();
 int DataErrorCount();
 void ResetDataErrors();
+
+// The script checker collects every report as it is made (nothing when unset).
+using DataErrorObserver =
+    std::function<void(std::string_view file, uint32_t line, std::string_view message)>;
+void SetDataErrorObserver(DataErrorObserver observer);
+
+}  // namespace tessaroy

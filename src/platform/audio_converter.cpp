@@ -13,6 +13,8 @@ extern "C" {
 #include <mutex>
 #include <vector>
 
+namespace tessaroy {
+
 namespace {
 
 AVCodecID CodecFor(uint16_t tag) {
@@ -214,13 +216,15 @@ uint32_t AudioConverter::OutputSizeFor(uint32_t sourceBytes) const {
         case kWaveFormatPcm:
             return sourceBytes / s.blockAlign * s.blockAlign;
         case kWaveFormatMpegLayer3: {
+            // Frames of the low rates (MPEG-2 and 2.5 Layer III) hold half the samples.
+            const uint32_t perFrame = s.samplesPerSec < 32000 ? 576 : 1152;
             // nBlockSize of the Layer-3 record is the frame size.
             uint32_t frameSize = s.extra.size() >= 8 ? (s.extra[6] | (s.extra[7] << 8)) : 0;
             if (frameSize == 0)
                 frameSize = std::max<uint32_t>(
-                    1, s.avgBytesPerSec * 1152 / std::max<uint32_t>(1, s.samplesPerSec));
+                    1, s.avgBytesPerSec * perFrame / std::max<uint32_t>(1, s.samplesPerSec));
             // One frame more for a frame that straddles the chunk boundary.
-            samples = (static_cast<uint64_t>(BlocksFor(sourceBytes, frameSize)) + 1) * 1152;
+            samples = (static_cast<uint64_t>(BlocksFor(sourceBytes, frameSize)) + 1) * perFrame;
             break;
         }
         case kWaveFormatMsAdpcm:
@@ -324,3 +328,5 @@ void AudioConverter::Close() {
     m_source = WaveFormat{};
     m_output = WaveFormat{};
 }
+
+}  // namespace tessaroy

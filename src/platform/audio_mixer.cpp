@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstring>
 
+namespace tessaroy {
+
 namespace audio_detail {
 
 struct BufferState {
@@ -391,3 +393,5 @@ uint64_t AudioMixer::FramesRendered() const {
     std::lock_guard<std::mutex> lock(m_core->mutex);
     return m_core->rendered;
 }
+
+}  // namespace tessaroy

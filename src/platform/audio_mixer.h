@@ -12,6 +12,9 @@
 #include "platform/audio_format.h"
 
 // Results. 0 is success; failures are negative, as the buffer service reports them.
+
+namespace tessaroy {
+
 enum AudioResult : int32_t {
     kAudioOk = 0,
     kAudioErrInvalidParam = -1,
@@ -131,3 +134,5 @@ public:
 private:
     std::shared_ptr<audio_detail::MixerCore> m_core;
 };
+
+}  // namespace tessaroy

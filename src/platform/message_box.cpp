@@ -9,6 +9,8 @@
 
 #include "platform/text_codec.h"
 
+namespace tessaroy {
+
 namespace {
 std::mutex g_mutex;
 MessageBoxMode g_mode = MessageBoxMode::kNative;
@@ -69,7 +71,9 @@ int32_t ShowMessageBox(WindowHandle owner, std::string_view text, std::string_vi
         observer = g_observer;
     }
     int32_t answer;
-    if (mode == MessageBoxMode::kHeadless) {
+    if (mode == MessageBoxMode::kSilent) {
+        answer = HeadlessAnswer(flags, want);
+    } else if (mode == MessageBoxMode::kHeadless) {
         answer = HeadlessAnswer(flags, want);
         // One line per box: line breaks inside the text are shown as \n.
         std::string oneLine;
@@ -127,3 +131,5 @@ int32_t ShowMessageBox(WindowHandle owner, std::string_view text, std::string_vi
     if (observer) observer(ucaption, utext, answer);
     return answer;
 }
+
+}  // namespace tessaroy

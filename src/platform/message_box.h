@@ -10,6 +10,9 @@
 #include "platform/messages.h"
 
 // Buttons and icons (combine one of each).
+
+namespace tessaroy {
+
 constexpr uint32_t MB_OK = 0x0000;
 constexpr uint32_t MB_OKCANCEL = 0x0001;
 constexpr uint32_t MB_YESNOCANCEL = 0x0003;
@@ -33,7 +36,8 @@ constexpr int32_t IDNO = 7;
 int32_t ShowMessageBox(WindowHandle owner, std::string_view text, std::string_view caption,
                        uint32_t flags);
 
-enum class MessageBoxMode { kNative, kHeadless };
+// kSilent (tools): answered like kHeadless and written nowhere; an observer still sees each box.
+enum class MessageBoxMode { kNative, kHeadless, kSilent };
 void SetMessageBoxMode(MessageBoxMode mode);
 MessageBoxMode GetMessageBoxMode();
 // The headless answer: IDOK, IDCANCEL, IDYES or IDNO. A box without that button gets its
@@ -44,3 +48,5 @@ void SetHeadlessAnswer(int32_t answer);
 using MessageBoxObserver = std::function<void(const std::string& caption, const std::string& text,
                                               int32_t answer)>;
 void SetMessageBoxObserver(MessageBoxObserver observer);
+
+}  // namespace tessaroy

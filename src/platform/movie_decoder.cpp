@@ -23,6 +23,8 @@ extern "C" {
 #include "platform/clock.h"
 #include "platform/file_system.h"
 
+namespace tessaroy {
+
 std::optional<std::string> MovieEnginePath(std::string_view installPath, std::string_view name) {
     if (name.empty()) return std::nullopt;
     // The three characters are below every second byte of a two-byte character, so a plain
@@ -106,22 +108,31 @@ struct MovieDecoder::Impl {
     int swrRate = 0;
 
     std::string path;
-    int64_t baseMs = 0;  // the container's start time
+    // The movie's start: its first picture's time (else the container's start), in AV_TIME_BASE
+    // units and in milliseconds.
+    int64_t baseTime = 0;
+    int64_t baseMs = 0;
     int64_t frameMs = 33;
     int64_t lastMs = -1;
     int64_t videoEndMs = 0;
     bool eof = false;
     bool started = false;
+    bool readSinceOpen = false;
     uint32_t startTime = 0;
     std::vector<std::string> notes;
     int noteCount = 0;  // since the file was opened
     int decodeErrors = 0;
 
-    // Sound: decoded and waiting, then in the mixer's ring.
+    // Sound: decoded and waiting, then in the mixer's ring. Positions count 44,100 Hz frames
+    // from the movie's start, so the ring's played frames are the movie's time.
+    uint64_t silenceAhead = 0;    // frames of silence that come before `pending`
     std::deque<int16_t> pending;  // interleaved stereo
-    uint64_t audioDecoded = 0;    // frames
+    uint64_t audioDecoded = 0;    // frames placed so far, silence before a late start included
     uint64_t audioWritten = 0;    // frames written into the ring
+    bool audioPlaced = false;     // some sound has been placed by its timestamp
     std::unique_ptr<AudioBuffer> ring;
+    // A picture whose width the converter cannot fill in place, in rows with room to spare.
+    std::vector<uint8_t> converted;
 
     ~Impl() { Close(); }
 
@@ -138,9 +149,11 @@ struct MovieDecoder::Impl {
     }
 
     void ResetAudioState() {
+        silenceAhead = 0;
         pending.clear();
         audioDecoded = 0;
         audioWritten = 0;
+        audioPlaced = false;
         ring.reset();
     }
 
@@ -161,6 +174,7 @@ struct MovieDecoder::Impl {
         videoIndex = audioIndex = -1;
         eof = false;
         started = false;
+        readSinceOpen = false;
         lastMs = -1;
         videoEndMs = 0;
         decodeErrors = 0;
@@ -253,8 +267,15 @@ struct MovieDecoder::Impl {
         return true;
     }
 
+    // Silence before sound that starts after the movie's start (or after a gap in the sound).
+    void AppendSilence(uint64_t frames) {
+        audioDecoded += frames;
+        if (ring) silenceAhead += frames;
+    }
+
     void AppendPcm(const int16_t* data, int frames) {
         if (frames <= 0) return;
+        audioPlaced = true;
         audioDecoded += static_cast<uint64_t>(frames);
         // Without a buffer to play in, only the length counts.
         if (!ring) return;
@@ -279,16 +300,40 @@ struct MovieDecoder::Impl {
                 av_frame_unref(f);
                 continue;
             }
+            // Where this block's sound belongs, against the movie's start: what the resampler
+            // still holds comes out first.
+            int64_t at = INT64_MIN;
+            if (f->best_effort_timestamp != AV_NOPTS_VALUE)
+                at = av_rescale_q(f->best_effort_timestamp, format->streams[audioIndex]->time_base,
+                                  AVRational{1, static_cast<int>(kAudioRate)}) -
+                     av_rescale(baseTime, kAudioRate, AV_TIME_BASE) -
+                     swr_get_delay(swr, kAudioRate);
             int capacity = swr_get_out_samples(swr, f->nb_samples);
             if (capacity > 0) {
                 std::vector<int16_t> out(static_cast<size_t>(capacity) * 2);
                 uint8_t* outPlanes[1] = {reinterpret_cast<uint8_t*>(out.data())};
                 int got = swr_convert(swr, outPlanes, capacity,
                                       const_cast<const uint8_t**>(f->extended_data), f->nb_samples);
-                AppendPcm(out.data(), got);
+                int skip = at == INT64_MIN ? 0 : Place(at);
+                if (got > skip) AppendPcm(out.data() + static_cast<size_t>(skip) * 2, got - skip);
             }
             av_frame_unref(f);
         }
+    }
+
+    // Lines the sound up with a block that starts at `at`: silence when it starts later than
+    // what was placed so far, and the number of its frames to drop when it starts earlier. The
+    // first sound is placed exactly; later blocks only when they are off by more than the
+    // timestamps' own jitter, and a leap that looks like damage is not followed.
+    int Place(int64_t at) {
+        const int64_t next = static_cast<int64_t>(audioDecoded);
+        const int64_t off = at - next;
+        const int64_t tolerance = audioPlaced ? kAudioRate / 20 : 0;
+        const int64_t leap = kMaxFrameGapMs * kAudioRate / 1000;
+        if (off > tolerance && off <= leap) AppendSilence(static_cast<uint64_t>(off));
+        if (off < -tolerance && off >= -leap)
+            return static_cast<int>(std::min<int64_t>(-off, INT32_MAX));
+        return 0;
     }
 
     void DrainResampler() {
@@ -315,6 +360,7 @@ struct MovieDecoder::Impl {
 
     // One packet of the file; at the end of the data the decoders give what they still hold.
     void ReadPacket() {
+        readSinceOpen = true;
         int r = av_read_frame(format, packet);
         if (r < 0) {
             if (r != AVERROR_EOF) Note("reading stopped: " + AvError(r));
@@ -350,7 +396,9 @@ struct MovieDecoder::Impl {
         if (audioWritten < played) {
             // The ring ran dry: what was due meanwhile is dropped to stay with the pictures.
             uint64_t late = played - audioWritten;
-            uint64_t drop = std::min<uint64_t>(late, pending.size() / 2);
+            const uint64_t quiet = std::min(late, silenceAhead);
+            silenceAhead -= quiet;
+            uint64_t drop = std::min<uint64_t>(late - quiet, pending.size() / 2);
             pending.erase(pending.begin(), pending.begin() + static_cast<ptrdiff_t>(drop * 2));
             audioWritten = played;
         }
@@ -359,8 +407,10 @@ struct MovieDecoder::Impl {
         uint32_t freeFrames = static_cast<uint32_t>(kRingFrames - queued);
         const uint64_t lead = uint64_t{kAudioLeadMs} * kAudioRate / 1000;
         uint64_t want = queued < lead ? lead - queued : 0;
-        auto write = static_cast<uint32_t>(std::min<uint64_t>(want, pending.size() / 2));
-        write = std::min(write, freeFrames);
+        want = std::min<uint64_t>(want, freeFrames);
+        const auto quiet = static_cast<uint32_t>(std::min(want, silenceAhead));
+        const auto write =
+            static_cast<uint32_t>(std::min<uint64_t>(want - quiet, pending.size() / 2));
 
         uint8_t *p1 = nullptr, *p2 = nullptr;
         uint32_t s1 = 0, s2 = 0;
@@ -368,12 +418,13 @@ struct MovieDecoder::Impl {
         if (ring->Lock(offset, freeFrames * 4, &p1, &s1, &p2, &s2, 0) != kAudioOk) return;
         std::vector<int16_t> block(static_cast<size_t>(freeFrames) * 2, 0);
         std::copy(pending.begin(), pending.begin() + static_cast<ptrdiff_t>(write) * 2,
-                  block.begin());
+                  block.begin() + static_cast<ptrdiff_t>(quiet) * 2);
         std::memcpy(p1, block.data(), s1);
         if (p2 && s2) std::memcpy(p2, reinterpret_cast<uint8_t*>(block.data()) + s1, s2);
         ring->Unlock(p1, s1, p2, s2);
         pending.erase(pending.begin(), pending.begin() + static_cast<ptrdiff_t>(write) * 2);
-        audioWritten += write;
+        silenceAhead -= quiet;
+        audioWritten += quiet + write;
     }
 
     bool SoundWanted() const {
@@ -381,7 +432,7 @@ struct MovieDecoder::Impl {
         const uint64_t lead = uint64_t{kAudioLeadMs} * kAudioRate / 1000;
         uint64_t played = ring->PlayedFrames();
         uint64_t ahead = audioWritten > played ? audioWritten - played : 0;
-        return ahead + pending.size() / 2 < lead;
+        return ahead + silenceAhead + pending.size() / 2 < lead;
     }
 };
 
@@ -448,10 +499,15 @@ int32_t MovieDecoder::Open(const std::string& nativePath) {
     AVRational rate = av_guess_frame_rate(d.format, vs, nullptr);
     if (rate.num > 0 && rate.den > 0)
         d.frameMs = std::clamp<int64_t>(av_rescale(1000, rate.den, rate.num), 1, 1000);
-    if (d.format->start_time != AV_NOPTS_VALUE && d.format->start_time > 0)
-        d.baseMs = av_rescale(d.format->start_time, 1000, AV_TIME_BASE);
+    // Sound before the first picture (an encoder's priming samples, mostly) is not played.
+    if (vs->start_time != AV_NOPTS_VALUE)
+        d.baseTime = av_rescale_q(vs->start_time, vs->time_base, AVRational{1, AV_TIME_BASE});
+    else if (d.format->start_time != AV_NOPTS_VALUE)
+        d.baseTime = d.format->start_time;
     else
-        d.baseMs = 0;
+        d.baseTime = 0;
+    d.baseTime = std::max<int64_t>(d.baseTime, 0);
+    d.baseMs = d.baseTime / 1000;
     d.packet = av_packet_alloc();
     d.scratch = av_frame_alloc();
     if (!d.packet || !d.scratch) {
@@ -553,22 +609,12 @@ int32_t MovieDecoder::SeekToStart() {
     d.ClearFrames();
     d.ResetAudioState();
     d.started = false;
-    d.eof = false;
-    d.lastMs = -1;
-    d.videoEndMs = 0;
     m_position = 0;
     m_framesShown = 0;
-    int64_t target = d.format->start_time != AV_NOPTS_VALUE ? d.format->start_time : 0;
-    if (av_seek_frame(d.format, -1, target, AVSEEK_FLAG_BACKWARD) >= 0) {
-        avcodec_flush_buffers(d.video);
-        if (d.audio) avcodec_flush_buffers(d.audio);
-        if (d.swr) {
-            swr_free(&d.swr);
-            d.swrFormat = -1;
-        }
-        return kOk;
-    }
-    // A file the demuxer cannot seek in is opened again instead.
+    // Fresh from opening, the reader is at the start already. Once it has read, the movie is
+    // opened again: a seek to the start time can land on a picture that needs the ones before
+    // it (a program stream whose pictures come first seeks to the middle of its first group).
+    if (!d.readSinceOpen) return kOk;
     std::string path = d.path;
     AudioMixer* mixer = m_mixer;
     int32_t r = Open(path);
@@ -616,20 +662,36 @@ bool MovieDecoder::ConvertFrame(const PixelView& target) {
                                  target.width, target.height, dst, SWS_BILINEAR, nullptr, nullptr,
                                  nullptr);
     if (!d.sws) return false;
-    uint8_t* planes[4] = {target.pixels, nullptr, nullptr, nullptr};
-    int strides[4] = {target.pitch, 0, 0, 0};
+    // The converter writes whole blocks of pixels and leaves out a last partial one when a row
+    // has no room for it: a width that is not a multiple of 16 is converted into rows with room
+    // to spare, aligned for the vector code, and copied.
+    const int bpp = BytesPerPixel(target.format);
+    const size_t row = static_cast<size_t>(target.width) * bpp;
+    const bool direct = target.width % 16 == 0;
+    const int pitch = direct ? target.pitch : static_cast<int>((row + 16 * 4 + 63) / 64 * 64);
+    uint8_t* base = target.pixels;
+    if (!direct) {
+        d.converted.resize(static_cast<size_t>(pitch) * target.height + 64);
+        base = reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(d.converted.data()) + 63) &
+                                          ~uintptr_t{63});
+    }
+    uint8_t* planes[4] = {base, nullptr, nullptr, nullptr};
+    int strides[4] = {pitch, 0, 0, 0};
     if (sws_scale(d.sws, f->data, f->linesize, 0, f->height, planes, strides) <= 0) return false;
-    if (target.format == kPixelFormat8888) {
-        // Surfaces hold 0x00RRGGBB: the padding byte is zero.
-        for (int32_t y = 0; y < target.height; ++y) {
-            uint8_t* row = target.Row(y);
+    for (int32_t y = 0; y < target.height; ++y) {
+        uint8_t* out = target.Row(y);
+        if (!direct) std::memcpy(out, base + static_cast<size_t>(y) * pitch, row);
+        if (target.format == kPixelFormat8888) {
+            // Surfaces hold 0x00RRGGBB: the padding byte is zero.
             for (int32_t x = 0; x < target.width; ++x) {
                 uint32_t v;
-                std::memcpy(&v, row + x * 4, 4);
+                std::memcpy(&v, out + x * 4, 4);
                 v &= 0x00FFFFFFu;
-                std::memcpy(row + x * 4, &v, 4);
+                std::memcpy(out + x * 4, &v, 4);
             }
         }
     }
     return true;
 }
+
+}  // namespace tessaroy

@@ -7,6 +7,8 @@
 #include "core/csv.h"
 #include "core/diagnostics.h"
 
+namespace tessaroy {
+
 namespace {
 
 // True when the line holds a row of `count` fields; false (after a message) when it does not.
@@ -124,3 +126,13 @@ std::optional<PartPlacement> CharacterTables::FindPart(std::string_view characte
         if (m_parts[i].pose == pose && m_parts[i].part == part) return m_parts[i].placement;
     return std::nullopt;
 }
+
+std::vector<std::pair<std::string, std::string>> CharacterTables::PictureNames() const {
+    std::vector<std::pair<std::string, std::string>> names;
+    for (const BaseRow& r : m_bases) names.emplace_back("c_base.csv", r.picture);
+    for (const PartRow& r : m_parts)
+        if (r.placement.picture != kNoPart) names.emplace_back("c_parts.csv", r.placement.picture);
+    return names;
+}
+
+}  // namespace tessaroy

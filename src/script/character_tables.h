@@ -11,9 +11,13 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 // A part's picture ("NULL" for none) and its top-left corner within the base picture.
+
+namespace tessaroy {
+
 struct PartPlacement {
     std::string picture;
     int32_t x = 0;
@@ -39,6 +43,9 @@ public:
     std::optional<std::string> FindBase(std::string_view character, std::string_view pose) const;
     std::optional<PartPlacement> FindPart(std::string_view character, std::string_view pose,
                                           std::string_view part) const;
+
+    // Every picture the two tables name ("NULL" left out), with the table naming it (tools).
+    std::vector<std::pair<std::string, std::string>> PictureNames() const;
 
     size_t BaseRowCount() const { return m_bases.size(); }
     size_t PartRowCount() const { return m_parts.size(); }
@@ -68,3 +75,5 @@ private:
     std::vector<IndexEntry> m_baseIndex;
     std::vector<IndexEntry> m_partIndex;
 };
+
+}  // namespace tessaroy

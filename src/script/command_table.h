@@ -8,10 +8,13 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "script/command_ids.h"
 #include "script/script_data.h"
+
+namespace tessaroy {
 
 using CommandHandler = StepResult (*)(CScriptData& data);
 
@@ -48,3 +51,14 @@ const CommandSpec* FindCommand(std::string_view name);
 const CommandSpec* CommandOf(CommandId id);
 // Every entry of the vocabulary with its group, in id order.
 std::span<const CommandSpec> AllCommands();
+
+// One condition of If split as the parser reads it: the left operand, the operator (a run of
+// "=!<>" characters) and the right operand without its spaces.
+struct ConditionParts {
+    std::string_view left;
+    std::string_view op;
+    std::string right;
+};
+ConditionParts SplitCondition(std::string_view condition);
+
+}  // namespace tessaroy

@@ -1,26 +1,20 @@
 // Conditions and jumps: If, Jump, JumpR (a call with a return address), Return, JumpClear.
+#include <algorithm>
 #include <cstring>
 
 #include "core/sjis.h"
 #include "platform/message_box.h"
 #include "script/command_table.h"
 
+namespace tessaroy {
+
 namespace {
 
 // One condition of If: left operand, operator of "=!<>" characters, right operand.
 bool Condition(const CScriptData& d, std::string_view c) {
-    auto isOp = [](char ch) { return ch == '=' || ch == '!' || ch == '<' || ch == '>'; };
-    size_t opStart = 0;
-    const char* end = c.data() + c.size();
-    while (opStart < c.size() && !isOp(c[opStart])) opStart += SjisCharLen(c.data() + opStart, end);
-    size_t opEnd = opStart;
-    while (opEnd < c.size() && isOp(c[opEnd])) ++opEnd;
-    std::string_view left = c.substr(0, opStart);
-    std::string_view op = c.substr(opStart, opEnd - opStart);
-    std::string right;
-    for (char ch : c.substr(opEnd))
-        if (ch != ' ') right += ch;
-    int32_t a = d.EvalArg(left), b = d.EvalArg(right);
+    ConditionParts parts = SplitCondition(c);
+    int32_t a = d.EvalArg(parts.left), b = d.EvalArg(parts.right);
+    std::string_view op = parts.op;
     if (!op.empty() && op[0] == '=') return a == b;
     if (op == "!=") return a != b;
     if (op == "<=") return a <= b;
@@ -108,6 +102,22 @@ const CommandSpec kCommands[] = {
 
 }  // namespace
 
+ConditionParts SplitCondition(std::string_view c) {
+    auto isOp = [](char ch) { return ch == '=' || ch == '!' || ch == '<' || ch == '>'; };
+    size_t opStart = 0;
+    const char* end = c.data() + c.size();
+    while (opStart < c.size() && !isOp(c[opStart])) opStart += SjisCharLen(c.data() + opStart, end);
+    opStart = std::min(opStart, c.size());
+    size_t opEnd = opStart;
+    while (opEnd < c.size() && isOp(c[opEnd])) ++opEnd;
+    ConditionParts parts{c.substr(0, opStart), c.substr(opStart, opEnd - opStart), {}};
+    for (char ch : c.substr(opEnd))
+        if (ch != ' ') parts.right += ch;
+    return parts;
+}
+
 std::span<const CommandSpec> FlowCommands() {
     return kCommands;
 }
+
+}  // namespace tessaroy

@@ -8,6 +8,8 @@
 #include "core/sjis.h"
 #include "script/variable_store.h"
 
+namespace tessaroy {
+
 namespace {
 
 std::string_view Field(const CsvLine& line, size_t k) {
@@ -136,6 +138,11 @@ std::optional<std::string> DataTables::SceneScript(int32_t index, const Variable
     return std::string(FieldText(e.script));
 }
 
+const SceneEntry* DataTables::Scene(int32_t index) const {
+    if (index < 0 || index >= SceneCount()) return nullptr;
+    return &m_scenes[static_cast<size_t>(index)];
+}
+
 const PictureRow* DataTables::Pictures(int32_t index) const {
     if (index < 0 || index >= PictureRowCount()) return nullptr;
     return &m_pictures[static_cast<size_t>(index)];
@@ -154,3 +161,5 @@ std::optional<std::string> DataTables::PictureRowSeen(
     }
     return open ? first : std::string("noflg");
 }
+
+}  // namespace tessaroy

@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+namespace tessaroy {
+
 class VariableStore;
 
 struct IconEntry {
@@ -68,6 +70,7 @@ public:
     int32_t SceneCount() const { return static_cast<int32_t>(m_scenes.size()); }
     int32_t PictureRowCount() const { return static_cast<int32_t>(m_pictures.size()); }
     const PictureRow* Pictures(int32_t index) const;
+    const SceneEntry* Scene(int32_t index) const;
 
 private:
     std::vector<IconEntry> m_icons;
@@ -76,3 +79,5 @@ private:
     std::vector<SceneEntry> m_scenes;
     std::vector<PictureRow> m_pictures;
 };
+
+}  // namespace tessaroy

@@ -11,6 +11,8 @@
 #include "script/command_table.h"
 #include "script/entry_source.h"
 
+namespace tessaroy {
+
 namespace {
 
 constexpr uint32_t kMaxScriptBytes = 64u << 20;  // far beyond any script; guards the allocation
@@ -375,6 +377,15 @@ StepResult CScriptData::Tokenise(std::string_view st) {
     return StepResult::kNothing;
 }
 
+StepResult CScriptData::TokeniseOnly(std::string_view statement) {
+    m_commandName.clear();
+    for (auto& a : m_args) a.clear();
+    m_argCount = 0;
+    m_spec = nullptr;
+    if (statement.empty() || statement[0] != '<') return StepResult::kIgnored;
+    return Tokenise(statement);
+}
+
 StepResult CScriptData::ParseCommand(const char* statement, size_t length) {
     std::string_view st(statement, length);
     m_commandName.clear();
@@ -395,3 +406,5 @@ StepResult CScriptData::ParseCommand(const char* statement, size_t length) {
     }
     return m_spec->handler(*this);
 }
+
+}  // namespace tessaroy

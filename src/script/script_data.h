@@ -24,6 +24,8 @@
 #include "script/system_data.h"
 #include "script/variable_store.h"
 
+namespace tessaroy {
+
 class IEntrySource;
 struct CommandSpec;
 
@@ -115,6 +117,9 @@ public:
 
     StepResult ClassifyStatement();
     StepResult ParseCommand(const char* statement, size_t length);
+    // Splits a command statement into its name and arguments without running it (the script
+    // checker): kNothing when it could be read, kIgnored when it has no end.
+    StepResult TokeniseOnly(std::string_view statement);
     int32_t EvalArg(std::string_view text) const;
     bool GotoLabel(std::string_view label);
 
@@ -201,3 +206,5 @@ private:
     uint32_t m_line = 0;  // line of the statement being run
     bool m_reportedEnd = false;
 };
+
+}  // namespace tessaroy

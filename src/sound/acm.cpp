@@ -5,6 +5,8 @@
 
 #include "core/error_log.h"
 
+namespace tessaroy {
+
 namespace {
 
 // MPEG-1 bitrates in kbit/s by layer (I, II, III) and index; 0 marks the free and bad indices.
@@ -13,6 +15,9 @@ constexpr uint16_t kBitrates[3][16] = {
     {0, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384, 0},
     {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 0},
 };
+// Layer III of the low sampling rates (MPEG-2 and MPEG-2.5).
+constexpr uint16_t kLowRateBitrates[16] = {0,  8,  16, 24,  32,  40,  48,  56,
+                                           64, 80, 96, 112, 128, 144, 160, 0};
 constexpr uint32_t kRates[3] = {44100, 48000, 32000};
 
 void Put16(std::vector<uint8_t>& v, uint16_t x) {
@@ -35,21 +40,31 @@ int32_t ParseMp3(const uint8_t* data, uint32_t size, Mp3Stream* out) {
     }
     const uint8_t* h = data + start;
     if (h[0] != 0xFF) return kMp3NoSync;
-    if ((h[1] & 0xF8) != 0xF8) return kMp3NotMpeg1;
+    if ((h[1] & 0xE0) != 0xE0) return kMp3NotMpeg1;
+    // Version bits: 3 MPEG-1, 2 MPEG-2, 0 MPEG-2.5 (half and quarter the rates), 1 reserved.
+    const int version = (h[1] >> 3) & 3;
     int layerBits = (h[1] >> 1) & 3;
+    if (version == 1) return kMp3NotMpeg1;
     if (layerBits == 0) {
         ErrorLog().Printf("CAcm::Open MP3が無効なレイヤ");
         return kMp3BadHeader;
     }
     int layer = 4 - layerBits;  // 1, 2 or 3
+    // Of the low rates only Layer III is taken, the one voices are encoded in.
+    const bool lowRate = version != 3;
+    if (lowRate && layer != 3) return kMp3NotMpeg1;
     int bitrateIndex = h[2] >> 4;
     int rateIndex = (h[2] >> 2) & 3;
     int mode = h[3] >> 6;
-    uint32_t bitrate = kBitrates[layer - 1][bitrateIndex];
+    uint32_t bitrate =
+        lowRate ? kLowRateBitrates[bitrateIndex] : kBitrates[layer - 1][bitrateIndex];
     if (rateIndex == 3 || bitrate == 0) return kMp3BadHeader;
-    uint32_t rate = kRates[rateIndex];
+    uint32_t rate = kRates[rateIndex] >> (version == 3 ? 0 : version == 2 ? 1 : 2);
     uint16_t channels = mode == 3 ? 1 : 2;
-    uint32_t frameSize = layer == 1 ? bitrate * 12000 / rate * 4 : bitrate * 144000 / rate;
+    // A low-rate Layer III frame holds 576 samples, half of the 1152 of MPEG-1.
+    uint32_t frameSize = layer == 1 ? bitrate * 12000 / rate * 4
+                         : lowRate  ? bitrate * 72000 / rate
+                                    : bitrate * 144000 / rate;
 
     Mp3Stream s;
     s.frameSize = frameSize;
@@ -144,3 +159,5 @@ void CAcm::Close() {
     m_mp3 = Mp3Stream{};
     m_open = 0;
 }
+
+}  // namespace tessaroy

@@ -10,6 +10,9 @@
 #include "platform/audio_format.h"
 
 // What the MP3 parser found.
+
+namespace tessaroy {
+
 struct Mp3Stream {
     WaveFormat format;  // the Layer-3 wave format of the first frame
     uint32_t frameSize = 0;
@@ -23,7 +26,7 @@ enum Mp3ParseResult : int32_t {
     kMp3TooSmall = 5,   // 128 bytes or less
     kMp3OnlyTag = 6,    // an ID3v2 tag that leaves 128 bytes or less
     kMp3NoSync = 7,     // the first byte is not a frame sync
-    kMp3NotMpeg1 = 8,   // the second byte is not that of an MPEG-1 frame
+    kMp3NotMpeg1 = 8,   // not an MPEG-1 frame, nor an MPEG-2 or MPEG-2.5 Layer III one
 };
 
 int32_t ParseMp3(const uint8_t* data, uint32_t size, Mp3Stream* out);
@@ -76,3 +79,5 @@ private:
     Mp3Stream m_mp3;
     int32_t m_open = 0;
 };
+
+}  // namespace tessaroy

@@ -8,6 +8,8 @@
 #include "core/error_log.h"
 #include "sound/riff_reader.h"
 
+namespace tessaroy {
+
 int32_t CMp3::Open(const uint8_t* data, uint32_t size) {
     std::lock_guard<std::recursive_mutex> lock(m_lock);
     Close();
@@ -120,8 +122,10 @@ int32_t CMp3::Fill(int32_t loop) {
 
 int32_t CMp3::CopyPcm(uint8_t* dest, uint32_t length, int32_t loop) {
     std::lock_guard<std::recursive_mutex> lock(m_lock);
+    // Unsigned 8-bit PCM is silent at its midpoint; a zero byte is full-scale negative.
+    const int silence = m_acm.OutputFormat().bitsPerSample == 8 ? 0x80 : 0;
     if (m_pcm.empty()) {
-        std::memset(dest, 0, length);
+        std::memset(dest, silence, length);
         return kCopyEnd;
     }
     while (m_fill < length) {
@@ -135,7 +139,7 @@ int32_t CMp3::CopyPcm(uint8_t* dest, uint32_t length, int32_t loop) {
         m_fill = 0;
         Fill(loop);
         if (m_fill == 0) {
-            std::memset(dest, 0, length);
+            std::memset(dest, silence, length);
             return kCopyEnd;
         }
     }
@@ -193,3 +197,5 @@ bool CMp3::Ended() const {
     std::lock_guard<std::recursive_mutex> lock(m_lock);
     return m_ended != 0;
 }
+
+}  // namespace tessaroy

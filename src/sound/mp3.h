@@ -9,6 +9,8 @@
 
 #include "sound/acm.h"
 
+namespace tessaroy {
+
 class CMp3 {
 public:
     enum OpenResult : int32_t {
@@ -28,7 +30,7 @@ public:
 
     int32_t Open(const uint8_t* data, uint32_t size);
     int32_t Fill(int32_t loop);
-    // Fills `length` bytes; 99 when the data ran out and the rest is zeros.
+    // Fills `length` bytes; 99 when the data ran out and the rest is silence.
     int32_t CopyPcm(uint8_t* dest, uint32_t length, int32_t loop);
     void Rewind();
     void Close();
@@ -58,3 +60,5 @@ private:
     uint64_t m_passProduced = 0;
     int32_t m_open = 0;
 };
+
+}  // namespace tessaroy

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <vector>
@@ -15,6 +16,8 @@
 #include "platform/clock.h"
 #include "support/movie_fixture.h"
 #include "support/temp_dir.h"
+
+using namespace tessaroy;
 
 namespace {
 
@@ -43,6 +46,21 @@ protected:
         if (!d.ConvertFrame(v)) return -1;
         uint32_t c = px[static_cast<size_t>(spec.height * 3 / 4) * spec.width + spec.width * 3 / 4];
         return fixtures::FrameFromGrey(static_cast<int>((c >> 8) & 0xFF));
+    }
+
+    // The current picture converted into rows of exactly width * bpp bytes, as a surface of the
+    // movie's size holds them, compared with the decoder's own reference picture.
+    static void ExpectPicture(MovieDecoder& d, int32_t format,
+                              const std::vector<uint8_t>& reference, const std::string& what) {
+        const int w = d.Width(), h = d.Height(), bpp = BytesPerPixel(format);
+        std::vector<uint8_t> got(static_cast<size_t>(w) * bpp * h, 0xA5);
+        ASSERT_TRUE(d.ConvertFrame(PixelView{got.data(), w, h, w * bpp, format})) << what;
+        ASSERT_EQ(got.size(), reference.size()) << what;
+        if (got == reference) return;
+        const size_t i = static_cast<size_t>(
+            std::mismatch(got.begin(), got.end(), reference.begin()).first - got.begin());
+        FAIL() << what << ": format " << format << ", first difference at x " << i / bpp % w
+               << ", y " << i / bpp / w << ": " << int(got[i]) << " for " << int(reference[i]);
     }
 
     VirtualClock m_clock{1000};
@@ -203,6 +221,108 @@ TEST_F(MovieDecoderTest, SeekToStartShowsTheFirstPictureAgain) {
     d.Update();
     EXPECT_EQ(ShownIndex(d, spec), 0);
     EXPECT_EQ(d.FramesShown(), 1u);
+}
+
+TEST_F(MovieDecoderTest, EveryPictureFromTheFirstWhenThePicturesLeadOrThereIsNoSound) {
+    // Three groups of twelve pictures, the last cut short; rewound as a player does right after
+    // opening, and again after playing a while.
+    struct Case {
+        const char* what;
+        bool audio;
+        int audioDelayMs;
+    };
+    for (const Case& c : {Case{"no sound", false, 0}, Case{"sound 289 ms late", true, 289}}) {
+        if (c.audio && !fixtures::HaveMovieAudioEncoder()) continue;
+        SCOPED_TRACE(c.what);
+        MovieSpec spec;
+        // The first picture fills more than one pack of the program stream.
+        spec.width = 640;
+        spec.height = 480;
+        spec.frames = 30;
+        spec.audio = c.audio;
+        spec.audioDelayMs = c.audioDelayMs;
+        const std::string path = Make(spec, std::string(c.what) + ".mpg");
+        std::string why;
+        const auto reference = fixtures::ReferenceFrames(path, kPixelFormat8888, &why);
+        ASSERT_EQ(reference.size(), 30u) << why;
+        AudioMixer mixer;
+        MovieDecoder d;
+        d.SetMixer(&mixer);
+        ASSERT_EQ(d.Open(path), MovieDecoder::kOk) << d.Error();
+        for (int pass = 0; pass < 2; ++pass) {
+            ASSERT_EQ(d.SeekToStart(), MovieDecoder::kOk);
+            d.Start();
+            const int frames = pass == 0 ? 30 : 14;
+            for (int i = 0; i < frames; ++i) {
+                d.Update();
+                ASSERT_EQ(d.CurrentFrameMs(), i * 40) << "pass " << pass;
+                ExpectPicture(d, kPixelFormat8888, reference[i],
+                              "pass " + std::to_string(pass) + " picture " + std::to_string(i));
+                m_clock.Advance(40);
+            }
+        }
+    }
+}
+
+TEST_F(MovieDecoderTest, EveryColumnOfAPictureWhoseWidthIsNotAMultipleOfEight) {
+    for (int width : {322, 356, 63}) {
+        MovieSpec spec;
+        spec.width = width;
+        spec.height = 46;
+        spec.frames = 3;
+        spec.audio = false;
+        const std::string path = Make(spec, "w" + std::to_string(width) + ".mpg");
+        MovieDecoder d;
+        ASSERT_EQ(d.Open(path), MovieDecoder::kOk) << d.Error();
+        ASSERT_EQ(d.Width(), width);
+        d.Start();
+        for (int32_t format : kAllFormats) {
+            std::string why;
+            const auto reference = fixtures::ReferenceFrames(path, format, &why);
+            ASSERT_EQ(reference.size(), 3u) << why;
+            ASSERT_EQ(d.SeekToStart(), MovieDecoder::kOk);
+            d.Start();
+            for (int i = 0; i < 3; ++i) {
+                d.Update();
+                ExpectPicture(d, format, reference[i],
+                              "width " + std::to_string(width) + " picture " + std::to_string(i));
+                m_clock.Advance(40);
+            }
+        }
+    }
+}
+
+TEST_F(MovieDecoderTest, SoundIsPlacedByItsTimestampAgainstThePictures) {
+    if (!fixtures::HaveMovieAudioEncoder()) GTEST_SKIP() << "no MP2 encoder";
+    // Where the tone is first heard in what the device plays, from the movie's start.
+    auto onsetMs = [&](int delayMs) {
+        MovieSpec spec;
+        spec.frames = 25;
+        spec.audioRate = 44100;
+        spec.audioDelayMs = delayMs;
+        AudioMixer mixer;
+        MovieDecoder d;
+        d.SetMixer(&mixer);
+        EXPECT_EQ(d.Open(Make(spec, "delay" + std::to_string(delayMs) + ".mpg")),
+                  MovieDecoder::kOk);
+        d.SeekToStart();
+        d.Start();
+        std::vector<int16_t> out(2 * 441);
+        for (int step = 0; step < 200 && !d.Ended(); ++step) {
+            d.Update();
+            EXPECT_EQ(d.CurrentFrameMs(), step / 4 * 40) << "the pictures keep their times";
+            mixer.Render(out.data(), 441);
+            for (int i = 0; i < 441; ++i)
+                if (std::abs(out[2 * i]) > 2000) return step * 10.0 + i / 44.1;
+            m_clock.Advance(10);
+        }
+        return -1.0;
+    };
+    const double onTime = onsetMs(0);
+    ASSERT_GE(onTime, 0.0);
+    EXPECT_LT(onTime, 30.0) << "the encoder's and decoder's delay only";
+    EXPECT_NEAR(onsetMs(289) - onTime, 289.0, 2.0);
+    EXPECT_NEAR(onsetMs(700) - onTime, 700.0, 2.0);
 }
 
 TEST_F(MovieDecoderTest, BadFilesAreRefusedOrEndEarlyWithAReason) {

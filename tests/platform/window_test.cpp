@@ -15,6 +15,8 @@
 #include <sanitizer/lsan_interface.h>
 #endif
 
+using namespace tessaroy;
+
 namespace {
 
 // The display's own libraries (GL, fontconfig) keep globals they never free: what is allocated

@@ -2,6 +2,7 @@
 // the data, the compressed wave formats, and chunked conversion matching whole conversion.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 
 #include "core/error_log.h"
@@ -9,7 +10,10 @@
 #include "sound/mp3.h"
 #include "sound/ogg_vorbis.h"
 #include "sound/riff_reader.h"
+#include "sound/sound_buffer.h"
 #include "support/audio_fixtures.h"
+
+using namespace tessaroy;
 
 namespace {
 
@@ -22,7 +26,7 @@ std::vector<uint8_t> FrameHeader(uint8_t b1, uint8_t b2, uint8_t b3, size_t tota
     return v;
 }
 
-TEST(Mp3Header, RefusesWhatIsNotAnMpeg1Frame) {
+TEST(Mp3Header, RefusesWhatIsNotAnMpegLayer3OrMpeg1Frame) {
     struct Case {
         const char* what;
         std::vector<uint8_t> data;
@@ -36,7 +40,11 @@ TEST(Mp3Header, RefusesWhatIsNotAnMpeg1Frame) {
         {"128 bytes", FrameHeader(0xFB, 0x90, 0x00, 128), kMp3TooSmall},
         {"only a tag", onlyTag, kMp3OnlyTag},
         {"no sync", noSync, kMp3NoSync},
-        {"MPEG-2", FrameHeader(0xF3, 0x90, 0x00), kMp3NotMpeg1},
+        {"reserved version", FrameHeader(0xEB, 0x90, 0x00), kMp3NotMpeg1},
+        {"MPEG-2 layer II", FrameHeader(0xF5, 0x90, 0x00), kMp3NotMpeg1},
+        {"MPEG-2.5 layer I", FrameHeader(0xE7, 0x90, 0x00), kMp3NotMpeg1},
+        {"MPEG-2 rate index 3", FrameHeader(0xF3, 0x9C, 0x00), kMp3BadHeader},
+        {"MPEG-2.5 bitrate 15", FrameHeader(0xE3, 0xF0, 0x00), kMp3BadHeader},
         {"layer 0", FrameHeader(0xF9, 0x90, 0x00), kMp3BadHeader},
         {"rate index 3", FrameHeader(0xFB, 0x9C, 0x00), kMp3BadHeader},
         {"bitrate 15", FrameHeader(0xFB, 0xF0, 0x00), kMp3BadHeader},
@@ -71,6 +79,23 @@ TEST(Mp3Header, DescribesTheFirstFrameBetweenTheTags) {
     ASSERT_EQ(ParseMp3(mono.data(), static_cast<uint32_t>(mono.size()), &s), kMp3Ok);
     EXPECT_EQ(s.format.channels, 1);
     EXPECT_EQ(s.format.samplesPerSec, 32000u);
+    // The low rates of Layer III: MPEG-2 at 80 kbit/s and 22,050 Hz, MPEG-2.5 mono at 40 kbit/s
+    // and 8,000 Hz; their frames hold 576 samples.
+    struct Low {
+        uint8_t b1, b2, b3;
+        uint32_t rate, frameSize, bytesPerSec;
+        uint16_t channels;
+    };
+    for (const Low& c :
+         {Low{0xF3, 0x90, 0x40, 22050, 261, 10000, 2}, Low{0xF2, 0xA4, 0x00, 24000, 288, 12000, 2},
+          Low{0xE3, 0x58, 0xC0, 8000, 360, 5000, 1}, Low{0xE3, 0x80, 0xC0, 11025, 417, 8000, 1}}) {
+        std::vector<uint8_t> low = FrameHeader(c.b1, c.b2, c.b3);
+        ASSERT_EQ(ParseMp3(low.data(), static_cast<uint32_t>(low.size()), &s), kMp3Ok) << c.rate;
+        EXPECT_EQ(s.format.samplesPerSec, c.rate);
+        EXPECT_EQ(s.frameSize, c.frameSize) << c.rate;
+        EXPECT_EQ(s.format.avgBytesPerSec, c.bytesPerSec) << c.rate;
+        EXPECT_EQ(s.format.channels, c.channels) << c.rate;
+    }
 }
 
 TEST(OggVorbis, DecodesItsExactLengthAndPadsTheEnd) {
@@ -166,6 +191,58 @@ TEST(Mp3, DecodedLengthCoversTheInputAndTagsChangeNothing) {
 }
 
 // Streams the whole file through the chunked reader without looping.
+std::vector<uint8_t> StreamAll(CMp3& reader, size_t expectAtMost);
+
+TEST(Mp3, LowRateLayer3DecodesWholeStreamedAndAsSoundBuffers) {
+    // MPEG-2 at 22,050 and 16,000 Hz, MPEG-2.5 at 11,025 and 8,000 Hz.
+    struct Case {
+        uint32_t rate;
+        int channels, kbps;
+    };
+    for (const Case& c :
+         {Case{22050, 2, 64}, Case{16000, 1, 32}, Case{11025, 1, 24}, Case{8000, 2, 16}}) {
+        SCOPED_TRACE(c.rate);
+        const uint32_t frames = c.rate * 3 / 4;
+        auto pcm = fixtures::SinePcm(frames, c.channels, c.rate, 300, 10000);
+        auto mp3 = fixtures::Mp3(pcm, c.channels, c.rate, c.kbps);
+        if (mp3.empty()) GTEST_SKIP() << "no MP3 encoder";
+        CAcm acm;
+        ASSERT_EQ(acm.OpenMp3(mp3.data(), static_cast<uint32_t>(mp3.size())), CAcm::kOk);
+        EXPECT_EQ(acm.OutputFormat().samplesPerSec, c.rate);
+        EXPECT_EQ(acm.OutputFormat().channels, c.channels);
+        std::vector<uint8_t> whole;
+        ASSERT_EQ(acm.ConvertAll(&whole), CAcm::kConverted);
+        const size_t frameBytes = 576u * c.channels * 2;
+        EXPECT_EQ(whole.size() % frameBytes, 0u);
+        EXPECT_GE(whole.size(), frames * c.channels * 2ull);
+        EXPECT_LE(whole.size(), frames * c.channels * 2ull + 4 * frameBytes);
+        EXPECT_LE(whole.size(), acm.OutputSize());
+        // The tone itself comes out: RMS of a 10000 sine is about 7071.
+        std::vector<int16_t> s(whole.size() / 2);
+        std::memcpy(s.data(), whole.data(), whole.size());
+        double sum = 0;
+        for (size_t i = s.size() / 4; i < s.size() * 3 / 4; ++i) sum += double(s[i]) * s[i];
+        EXPECT_NEAR(std::sqrt(sum / (s.size() / 2)), 7071.0, 700.0);
+
+        CMp3 reader;
+        ASSERT_EQ(reader.Open(mp3.data(), static_cast<uint32_t>(mp3.size())), CMp3::kOpenOk);
+        auto streamed = StreamAll(reader, whole.size());
+        ASSERT_GE(streamed.size(), whole.size());
+        EXPECT_EQ(std::memcmp(streamed.data(), whole.data(), whole.size()), 0);
+
+        AudioMixer mixer;
+        CSoundBuffer staticBuffer, streamBuffer;
+        EXPECT_EQ(staticBuffer.CreateStaticSoundBuffer(&mixer, mp3.data(),
+                                                       static_cast<uint32_t>(mp3.size())),
+                  CSoundBuffer::kCreated);
+        EXPECT_EQ(staticBuffer.Size(), whole.size());
+        EXPECT_EQ(streamBuffer.CreateStreamSoundBuffer(&mixer, mp3.data(),
+                                                       static_cast<uint32_t>(mp3.size())),
+                  CSoundBuffer::kCreated);
+        EXPECT_EQ(streamBuffer.Format().samplesPerSec, c.rate);
+    }
+}
+
 std::vector<uint8_t> StreamAll(CMp3& reader, size_t expectAtMost) {
     std::vector<uint8_t> all;
     std::vector<uint8_t> piece(8820);

@@ -10,6 +10,8 @@
 #include "sound_rig.h"
 #include "support/audio_fixtures.h"
 
+using namespace tessaroy;
+
 namespace {
 
 constexpr uint32_t kHalf = 22050;  // frames in one refill period
@@ -80,6 +82,33 @@ TEST_F(Stream, WithoutLoopItGoesSilentAndStopsItselfOnTheThirdRefillAfterTheEnd)
     at = 0;
     ASSERT_EQ(buffer.Play(0), CSoundBuffer::kPlayed);
     Expect(pcm, length, at, kHalf, false);
+}
+
+TEST_F(Stream, EightBitPcmEndsInSilence) {
+    // Mono and stereo: the mixer widens a byte b to (b - 128) * 256 on both sides.
+    for (int channels : {1, 2}) {
+        SCOPED_TRACE(channels);
+        const uint32_t length = 30000;  // 0.68 s: the end falls inside the second refill
+        std::vector<uint8_t> bytes(static_cast<size_t>(length) * channels);
+        for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 37 % 251 + 2);
+        std::vector<int16_t> expect(static_cast<size_t>(length) * 2);
+        for (uint32_t f = 0; f < length; ++f)
+            for (int c = 0; c < 2; ++c)
+                expect[2 * f + c] = static_cast<int16_t>(
+                    (bytes[static_cast<size_t>(f) * channels + (channels == 2 ? c : 0)] - 128) *
+                    256);
+        auto wave = fixtures::Pcm8Wave(bytes, channels, 44100);
+        CSoundBuffer b;
+        ASSERT_EQ(
+            rig.Manager().CreateBuffer(&b, wave.data(), static_cast<uint32_t>(wave.size()), 2), 0);
+        ASSERT_EQ(b.Play(0), CSoundBuffer::kPlayed);
+        uint64_t at = 0;
+        for (int period = 0; period < 3; ++period) {
+            Expect(expect, length, at, kHalf, false);
+            time.Advance(500);
+        }
+        EXPECT_FALSE(b.IsPlaying());
+    }
 }
 
 TEST_F(Stream, PauseResumesWhereItStoppedAndMovesTheStartTime) {

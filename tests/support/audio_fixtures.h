@@ -27,7 +27,8 @@ std::vector<uint8_t> Pcm8Wave(const std::vector<uint8_t>& samples, int channels,
 std::vector<uint8_t> OggVorbis(const std::vector<int16_t>& samples, int channels, uint32_t rate,
                                float quality = 0.4f);
 
-// Raw MPEG-1 Layer III frames (no tags). Empty when the encoder is missing.
+// Raw Layer III frames (no tags): MPEG-1, or MPEG-2 and 2.5 at the rates below 32,000 Hz.
+// Empty when the encoder is missing.
 std::vector<uint8_t> Mp3(const std::vector<int16_t>& samples, int channels, uint32_t rate,
                          int kbps = 128);
 // An ID3v2 tag of `bodySize` bytes before, and a 128-byte ID3v1 tag after.

@@ -3,6 +3,8 @@
 // MPEG program stream.
 #include "support/movie_fixture.h"
 
+#include "platform/pixel_view.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -11,9 +13,12 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <vector>
+
+using namespace tessaroy;
 
 namespace fixtures {
 
@@ -182,7 +187,7 @@ bool WriteMovie(const std::string& path, const MovieSpec& spec, std::string* why
                     k < samplesTotal ? 8000 * std::sin(2 * M_PI * 440.0 * k / spec.audioRate) : 0);
                 for (int c = 0; c < spec.audioChannels; ++c) s[n * spec.audioChannels + c] = v;
             }
-            sound->pts = samplesDone;
+            sound->pts = samplesDone + int64_t{spec.audioDelayMs} * spec.audioRate / 1000;
             ok = w.Encode(w.audio, w.as, sound);
             samplesDone += sound->nb_samples;
         }
@@ -195,6 +200,87 @@ bool WriteMovie(const std::string& path, const MovieSpec& spec, std::string* why
     if (!ok) return fail("");
     if (av_write_trailer(w.out) < 0) return fail("muxer refused the trailer");
     return true;
+}
+
+std::vector<std::vector<uint8_t>> ReferenceFrames(const std::string& path, int32_t surfaceFormat,
+                                                  std::string* why) {
+    std::vector<std::vector<uint8_t>> frames;
+    auto fail = [&](const char* text) {
+        if (why) *why = text;
+        frames.clear();
+        return frames;
+    };
+    AVPixelFormat target = AV_PIX_FMT_NONE;
+    switch (surfaceFormat) {
+        case kPixelFormat555:
+            target = AV_PIX_FMT_RGB555LE;
+            break;
+        case kPixelFormat565:
+            target = AV_PIX_FMT_RGB565LE;
+            break;
+        case kPixelFormat888:
+        case kPixelFormatDib:
+            target = AV_PIX_FMT_BGR24;
+            break;
+        case kPixelFormat8888:
+            target = AV_PIX_FMT_BGR0;
+            break;
+        default:
+            return fail("not a surface format");
+    }
+    AVFormatContext* format = nullptr;
+    if (avformat_open_input(&format, path.c_str(), nullptr, nullptr) < 0) return fail("no movie");
+    AVCodecContext* codec = nullptr;
+    AVPacket* packet = av_packet_alloc();
+    AVFrame* frame = av_frame_alloc();
+    SwsContext* sws = nullptr;
+    const int bpp = BytesPerPixel(surfaceFormat);
+    std::vector<uint8_t> padded;
+    auto take = [&] {
+        while (avcodec_receive_frame(codec, frame) == 0) {
+            const int w = frame->width, h = frame->height;
+            sws = sws_getCachedContext(sws, w, h, static_cast<AVPixelFormat>(frame->format), w, h,
+                                       target, SWS_BILINEAR, nullptr, nullptr, nullptr);
+            // Rows twice as wide as needed: the converter never lacks room for a whole block.
+            const int pitch = (w * bpp * 2 + 63) / 64 * 64;
+            padded.assign(static_cast<size_t>(pitch) * h, 0);
+            uint8_t* planes[4] = {padded.data(), nullptr, nullptr, nullptr};
+            int strides[4] = {pitch, 0, 0, 0};
+            sws_scale(sws, frame->data, frame->linesize, 0, h, planes, strides);
+            std::vector<uint8_t> tight(static_cast<size_t>(w) * bpp * h);
+            for (int y = 0; y < h; ++y)
+                std::copy_n(padded.data() + static_cast<size_t>(y) * pitch, w * bpp,
+                            tight.data() + static_cast<size_t>(y) * w * bpp);
+            if (bpp == 4)
+                for (size_t i = 3; i < tight.size(); i += 4) tight[i] = 0;
+            frames.push_back(std::move(tight));
+            av_frame_unref(frame);
+        }
+    };
+    bool ok = avformat_find_stream_info(format, nullptr) >= 0;
+    const int index = ok ? av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0) : -1;
+    if (index >= 0) {
+        const AVCodec* dec = avcodec_find_decoder(format->streams[index]->codecpar->codec_id);
+        codec = dec ? avcodec_alloc_context3(dec) : nullptr;
+        ok = codec && avcodec_parameters_to_context(codec, format->streams[index]->codecpar) >= 0;
+        if (ok) codec->thread_count = 1;
+        ok = ok && avcodec_open2(codec, dec, nullptr) >= 0;
+    }
+    if (ok && index >= 0) {
+        while (av_read_frame(format, packet) >= 0) {
+            if (packet->stream_index == index && avcodec_send_packet(codec, packet) >= 0) take();
+            av_packet_unref(packet);
+        }
+        avcodec_send_packet(codec, nullptr);
+        take();
+    }
+    sws_freeContext(sws);
+    av_frame_free(&frame);
+    av_packet_free(&packet);
+    avcodec_free_context(&codec);
+    avformat_close_input(&format);
+    if (!ok || index < 0) return fail("the picture stream cannot be decoded");
+    return frames;
 }
 
 }  // namespace fixtures

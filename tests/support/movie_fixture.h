@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace fixtures {
 
@@ -16,6 +17,7 @@ struct MovieSpec {
     bool audio = true;
     int audioRate = 44100;  // 32000, 44100 or 48000
     int audioChannels = 2;
+    int audioDelayMs = 0;  // the sound starts this long after the first picture
 };
 
 struct Rgb {
@@ -31,6 +33,13 @@ int FrameFromGrey(int grey);
 
 // Writes the movie; false with the reason when the encoders or the muxer refuse.
 bool WriteMovie(const std::string& path, const MovieSpec& spec, std::string* why = nullptr);
+// Every picture of the movie as libavcodec decodes it on its own, converted by libswscale
+// (bilinear, into rows with room to spare) to a surface format at the movie's size, in rows of
+// exactly width * BytesPerPixel bytes; 0x00RRGGBB for the 32-bit format. Empty with the reason
+// when the file cannot be decoded.
+std::vector<std::vector<uint8_t>> ReferenceFrames(const std::string& path, int32_t surfaceFormat,
+                                                  std::string* why = nullptr);
+
 // Whether the sound encoder exists (without it, movies are written without sound).
 bool HaveMovieAudioEncoder();
 
