@@ -77,6 +77,8 @@ public:
              {"iconlist.csv", "name_plate.csv", "bgm.csv", "scene.csv", "cg.csv"})
             m_source.Add(table, std::string("\r\n"));
         data.SetScriptSource(&m_source);
+        // The end of a story saves the system data: into a folder of this process's own.
+        data.SetDataRoot(FuzzFilePath("story", "_data/"));
         (void)data.LoadDataTables();  // the tables the script does not need only warn
         InstallPageAppender(data);
         GameMainContext c;
