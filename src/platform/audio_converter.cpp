@@ -13,6 +13,8 @@ extern "C" {
 #include <mutex>
 #include <vector>
 
+#include "platform/library_log.h"
+
 namespace {
 
 AVCodecID CodecFor(uint16_t tag) {
@@ -142,6 +144,7 @@ int32_t AudioConverter::SuggestPcm(const WaveFormat& source, WaveFormat* pcm) {
 }
 
 int32_t AudioConverter::Open(const WaveFormat& source) {
+    RouteLibraryLog();
     Close();
     WaveFormat pcm;
     if (int32_t r = SuggestPcm(source, &pcm)) return r;

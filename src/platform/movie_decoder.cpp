@@ -16,12 +16,12 @@ extern "C" {
 #include <algorithm>
 #include <cstring>
 #include <deque>
-#include <mutex>
 #include <vector>
 
 #include "platform/audio_mixer.h"
 #include "platform/clock.h"
 #include "platform/file_system.h"
+#include "platform/library_log.h"
 
 std::optional<std::string> MovieEnginePath(std::string_view installPath, std::string_view name) {
     if (name.empty()) return std::nullopt;
@@ -79,12 +79,6 @@ struct QueuedFrame {
     AVFrame* frame;
     int64_t ms;
 };
-
-void QuietLibraries() {
-    static std::once_flag once;
-    // The library's own messages would go to standard error; our reasons go to the caller.
-    std::call_once(once, [] { av_log_set_level(AV_LOG_QUIET); });
-}
 
 }  // namespace
 
@@ -438,7 +432,7 @@ MovieDecoder::MovieDecoder() : m_impl(std::make_unique<Impl>()) {}
 MovieDecoder::~MovieDecoder() = default;
 
 int32_t MovieDecoder::Open(const std::string& nativePath) {
-    QuietLibraries();
+    RouteLibraryLog();
     Close();
     Impl& d = *m_impl;
     if (!FileExists(nativePath)) {
