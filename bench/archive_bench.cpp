@@ -17,6 +17,8 @@
 #include "platform/message_box.h"
 #include "platform/text_codec.h"
 
+using namespace tessaroy;
+
 namespace {
 
 // Script-like text: commands, Japanese lines and names in CP932 with CR LF.

@@ -10,6 +10,8 @@
 #include "script/script_text.h"
 #include "script_checker.h"
 
+using namespace tessaroy;
+
 namespace {
 
 // About 10,000 statements: scenes with pictures, speakers, pages, conditions and sounds.

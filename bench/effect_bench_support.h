@@ -14,6 +14,9 @@
 #include "gfx/direct_draw_surface.h"
 
 // Seconds one memcpy of `bytes` takes, averaged over a few copies.
+
+using namespace tessaroy;
+
 inline double FrameCopySeconds(size_t bytes) {
     std::vector<uint8_t> from(bytes, 1), to(bytes);
     const auto t0 = std::chrono::steady_clock::now();

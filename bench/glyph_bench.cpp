@@ -12,6 +12,8 @@
 #include "platform/text_codec.h"
 #include "text/text_draw.h"
 
+using namespace tessaroy;
+
 namespace {
 
 constexpr int kLines = 30;

@@ -15,6 +15,8 @@
 #include "platform/audio_output.h"
 #include "platform/clock.h"
 
+using namespace tessaroy;
+
 namespace {
 
 double BestSeconds(const std::function<void()>& f, int reps, int inner) {

@@ -9,6 +9,8 @@
 #include "platform/message_queue.h"
 #include "platform/window.h"
 
+using namespace tessaroy;
+
 namespace {
 
 // Runs the benchmark loop in place of the program's loop, after the real Create.

@@ -14,6 +14,8 @@
 #include "platform/pixel_view.h"
 #include "support/movie_fixture.h"
 
+using namespace tessaroy;
+
 namespace {
 
 constexpr int kW = 800, kH = 600, kFrames = 30;

@@ -14,6 +14,8 @@
 #include "platform/file_system.h"
 #include "platform/frame_sink.h"
 
+using namespace tessaroy;
+
 namespace {
 
 constexpr int32_t kW = 800, kH = 600;

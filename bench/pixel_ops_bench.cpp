@@ -25,6 +25,8 @@
 #include <pixman.h>
 #endif
 
+using namespace tessaroy;
+
 namespace {
 
 constexpr int32_t kW = 800, kH = 600;

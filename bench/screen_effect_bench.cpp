@@ -17,6 +17,8 @@
 #include "task/kvt_window.h"
 #include "task/task_manager.h"
 
+using namespace tessaroy;
+
 namespace {
 
 constexpr int32_t kW = 800, kH = 600;

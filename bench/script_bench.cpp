@@ -17,6 +17,8 @@
 #include "script/entry_source.h"
 #include "script/script_data.h"
 
+using namespace tessaroy;
+
 namespace {
 
 // About 1 MB of a typical script: speaker lines, paragraphs, commands, comments and labels.

@@ -15,6 +15,8 @@
 #include "sound/riff_reader.h"
 #include "support/audio_fixtures.h"
 
+using namespace tessaroy;
+
 namespace {
 
 constexpr uint32_t kSeconds = 10;

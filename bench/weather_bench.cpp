@@ -22,6 +22,8 @@
 #include "platform/file_system.h"
 #include "task/task_manager.h"
 
+using namespace tessaroy;
+
 namespace {
 
 constexpr int32_t kW = 800, kH = 600;

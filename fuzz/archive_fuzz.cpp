@@ -7,15 +7,17 @@
 #include <string>
 
 #include "archive/archive.h"
-#include "platform/file_system.h"
+#include "fuzz_file.h"
 #include "platform/message_box.h"
+
+using namespace tessaroy;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const std::string path = [] {
         SetMessageBoxMode(MessageBoxMode::kHeadless);
         return "/tmp/tessaroy_archive_fuzz_" + std::to_string(::getpid()) + ".arc";
     }();
-    if (!WriteFileAtomic(path, data, size)) return 0;
+    if (!WriteFuzzFile(path, data, size)) return 0;
     CArchive arc;
     arc.SetKey("");
     if (arc.Open(path)) {

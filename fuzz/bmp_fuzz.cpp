@@ -8,6 +8,8 @@
 #include "gfx/device_context.h"
 #include "gfx/dib.h"
 
+using namespace tessaroy;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CDIB dib;
     if (dib.CreateFromMemory(data, size) != CDIB::kOk) return 0;

@@ -14,6 +14,8 @@
 #include "text/message_page.h"
 #include "text/message_reveal.h"
 
+using namespace tessaroy;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 16) return 0;
     auto state = std::make_unique<ScriptState>();
@@ -51,7 +53,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int32_t i = placed; i < page.cellCount; ++i)
         if (CellPlaced(page.cells[i])) std::abort();
     RevealState reveal;
-    StartReveal(reveal, page, v[0] % 1000, 0, 0);
+    StartReveal(reveal, page, v[0] % 1000, 0, 0, 800, 180);
+    // Every pixel of the surface belongs to a cell of the reveal or is shown at once.
+    for (int16_t owner : reveal.owner)
+        if (owner < RevealState::kShownAtOnce || owner >= reveal.count) std::abort();
     std::vector<int32_t> cells;
     StepReveal(reveal, 1, cells);
     if (static_cast<int32_t>(cells.size()) > placed) std::abort();

@@ -13,6 +13,8 @@
 #include "platform/clock.h"
 #include "platform/movie_decoder.h"
 
+using namespace tessaroy;
+
 namespace {
 const std::string& InputPath() {
     static const std::string path =

@@ -14,6 +14,8 @@
 #include "persist/save_file.h"
 #include "platform/message_box.h"
 
+using namespace tessaroy;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static bool once = [] {
         SetMessageBoxMode(MessageBoxMode::kHeadless);

@@ -15,6 +15,8 @@
 #include "script/system_data.h"
 #include "script/variable_store.h"
 
+using namespace tessaroy;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static bool once = [] {
         SetMessageBoxMode(MessageBoxMode::kHeadless);

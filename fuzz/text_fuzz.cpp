@@ -9,6 +9,8 @@
 
 #include "text/text_draw.h"
 
+using namespace tessaroy;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static CTextDraw text;
     static const bool ready = text.Init();

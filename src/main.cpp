@@ -14,6 +14,8 @@
 #include "platform/message_box.h"
 #include "platform/window.h"
 
+using namespace tessaroy;
+
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     CommandLine cl;

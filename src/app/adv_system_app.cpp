@@ -22,6 +22,10 @@
 #include "script/script_data.h"
 #include "script/system_data.h"
 #include "text/text_draw.h"
+#include "ui/option_dialog.h"
+#include "ui/version_box.h"
+
+namespace tessaroy {
 
 CAdvSystemApp* AdvApp() {
     return static_cast<CAdvSystemApp*>(App());
@@ -110,7 +114,7 @@ bool CAdvSystemApp::ReadInstallation() {
     std::string file =
         m_commandLine.installFile.empty() ? UserInstallationFile() : m_commandLine.installFile;
     std::string why;
-    auto inst = ::ReadInstallation(file, &why);
+    auto inst = tessaroy::ReadInstallation(file, &why);
     if (!inst) {
         ErrorLog().Printf("installation: %s", why.c_str());
         ShowMessageBox(nullptr, Sjis("『テッサロイ』がインストールされていません。"), WindowTitle(),
@@ -276,8 +280,31 @@ int32_t CAdvSystemApp::ConfirmExit() {
 }
 
 void CAdvSystemApp::ShowVersion() {
-    const std::string title = WindowTitle();
-    ShowMessageBox(m_window.Handle(), title + " Version 1.2", title, MB_OK | MB_ICONINFORMATION);
+    ShowVersionBox(&m_window.Platform(), WindowTitle(), Sjis(kVersionLine));
+}
+
+void CAdvSystemApp::OptionCommand(int32_t page) {
+    if (m_storyRunning && m_storyRunning() && m_storyRequest)
+        m_storyRequest(page + 2);
+    else
+        OpenOptionDialog(page);
+}
+
+void CAdvSystemApp::OpenOptionDialog(int32_t page) {
+    OptionDialogContext c;
+    c.settings = &m_scriptData->System();
+    c.speakers = &m_scriptData->Speakers();
+    c.window = &m_window.Platform();
+    c.renderer = m_textDraw.get();
+    c.apply = [this] {
+        if (m_menuBar) UpdateMenuBar(*m_menuBar, m_scriptData->System(), -1);
+        ApplySoundSettings();
+        if (m_optionsApplied) m_optionsApplied();
+        // Kept at once, so a change survives whatever ends the program.
+        if (!SaveSystemData(m_scriptData->System(), m_scriptData->Vars(), m_scriptData->DataRoot()))
+            ErrorLog().Write("CAdvSystemApp: the system data could not be saved");
+    };
+    (void)ShowOptionDialog(page, c);
 }
 
 void CAdvSystemApp::Toggle(int32_t& setting, uint32_t markId) {
@@ -331,6 +358,23 @@ void CAdvSystemApp::HandleCommand(uint32_t id) {
             break;
         case ID_VERSION:
             ShowVersion();
+            break;
+        // The option pages; while the story runs they go through the game runner.
+        case ID_OPTION_FONT:
+        case ID_POPUP_OPTION_FONT:
+            OptionCommand(1);
+            break;
+        case ID_OPTION_MESSAGE:
+        case ID_POPUP_OPTION_MESSAGE:
+            OptionCommand(2);
+            break;
+        case ID_OPTION_WINDOW:
+        case ID_POPUP_OPTION_WINDOW:
+            OptionCommand(3);
+            break;
+        case ID_OPTION_SOUND:
+        case ID_POPUP_OPTION_SOUND:
+            OptionCommand(4);
             break;
         // The requests to the game runner and the option dialog's pages are handled here once
         // those exist.
@@ -395,6 +439,9 @@ int32_t CAdvSystemApp::WndProc(WindowHandle, uint32_t msg, uintptr_t wParam, int
                 info->maxTrackSize = POINT{2000, 2000};
             }
             return 0;
+        case WM_KEYUP:
+            if (wParam == 'O' && !(m_storyRunning && m_storyRunning())) OpenOptionDialog(1);
+            return 0;
         case WM_SYSKEYDOWN:
             if (wParam == VK_RETURN) {
                 SystemData& s = m_scriptData->System();
@@ -424,3 +471,5 @@ int32_t CAdvSystemApp::WndProc(WindowHandle, uint32_t msg, uintptr_t wParam, int
             return 0;
     }
 }
+
+}  // namespace tessaroy

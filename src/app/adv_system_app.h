@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -14,6 +15,8 @@
 #include "platform/instance_lock.h"
 #include "platform/menu.h"
 #include "sound/sound_channels.h"
+
+namespace tessaroy {
 
 class CScriptData;
 class CReadFlags;
@@ -104,6 +107,17 @@ public:
     void PlayMusic(const std::string& name);
     void StopMusic();
     void ApplySoundSettings();
+    // The option dialog on a page (1 font, 2 message, 3 window, 4 sound); "更新" applies the
+    // options at once and keeps them in the system data's file.
+    void OpenOptionDialog(int32_t page);
+    // The game runner's seam: whether it runs, how a request reaches it, and what it does when
+    // the options change.
+    void SetStoryHooks(std::function<bool()> running, std::function<void(int32_t)> request,
+                       std::function<void()> optionsApplied) {
+        m_storyRunning = std::move(running);
+        m_storyRequest = std::move(request);
+        m_optionsApplied = std::move(optionsApplied);
+    }
     // The archives; each is null when its file was not opened.
     CArchive* ScriptArchive() { return Opened(m_scriptArc); }
     CArchive* PictureArchive() { return Opened(m_pictArc); }
@@ -125,6 +139,7 @@ private:
     void Shutdown();
     void ShowVersion();
     void HandleCommand(uint32_t id);
+    void OptionCommand(int32_t page);
     void Toggle(int32_t& setting, uint32_t markId);
     static CArchive* Opened(const std::unique_ptr<CArchive>& a) {
         return a && a->Opened() ? a.get() : nullptr;
@@ -151,7 +166,12 @@ private:
     std::unique_ptr<CMoviePlayer> m_moviePlayer;
     std::unique_ptr<CMciMoviePlayer> m_mciMoviePlayer;
     std::unique_ptr<CGameTitle> m_title;
+    std::function<bool()> m_storyRunning;
+    std::function<void(int32_t)> m_storyRequest;
+    std::function<void()> m_optionsApplied;
 };
 
 // The application pointer as the game's class.
 CAdvSystemApp* AdvApp();
+
+}  // namespace tessaroy

@@ -11,6 +11,8 @@
 #include "script/script_data.h"
 #include "task/mouse.h"
 
+namespace tessaroy {
+
 std::unique_ptr<CGameTitle> MakeAppTitle(CAdvSystemApp& app) {
     TitleContext c;
     c.tasks = app.TaskManager();
@@ -51,3 +53,5 @@ std::unique_ptr<CGameTitle> MakeAppTitle(CAdvSystemApp& app) {
     // startGame and startGallery stay empty until the story runner and the galleries exist.
     return std::make_unique<CGameTitle>(std::move(c));
 }
+
+}  // namespace tessaroy

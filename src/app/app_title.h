@@ -4,6 +4,8 @@
 
 #include <memory>
 
+namespace tessaroy {
+
 class CAdvSystemApp;
 class CGameTitle;
 
@@ -11,3 +13,5 @@ class CGameTitle;
 constexpr const char* kOpeningMovie = "tessaroy_op.mpg";
 
 std::unique_ptr<CGameTitle> MakeAppTitle(CAdvSystemApp& app);
+
+}  // namespace tessaroy

@@ -5,6 +5,8 @@
 
 #include "platform/message_box.h"
 
+namespace tessaroy {
+
 namespace {
 bool ParseNumber(const std::string& s, uint64_t* out) {
     uint64_t v = 0;
@@ -113,3 +115,5 @@ bool ParseCommandLine(const std::vector<std::string>& args, CommandLine* out, st
     *out = std::move(cl);
     return true;
 }
+
+}  // namespace tessaroy

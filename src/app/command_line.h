@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+namespace tessaroy {
+
 struct CommandLine {
     std::string text;  // the arguments joined by single spaces
     int32_t useDib = 0;
@@ -30,3 +32,5 @@ bool ParseCommandLine(const std::vector<std::string>& args, CommandLine* out, st
 // "/USEDIB" or "-USEDIB" anywhere in the text, as a plain case-sensitive substring.
 int32_t FindUseDib(const std::string& text);
 const char* UsageText();
+
+}  // namespace tessaroy

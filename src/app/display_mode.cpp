@@ -4,6 +4,8 @@
 #include "core/error_log.h"
 #include "task/kvt_window.h"
 
+namespace tessaroy {
+
 int32_t g_menuHiddenInFullScreen = 0;
 
 void CDisplayMode::Initialise(CKVTWindow* window, uint32_t width, uint32_t height,
@@ -84,3 +86,5 @@ int32_t CDisplayMode::WndProc(WindowHandle, uint32_t msg, uintptr_t wParam, intp
             return 0;
     }
 }
+
+}  // namespace tessaroy

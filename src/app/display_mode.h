@@ -8,6 +8,8 @@
 #include "gfx/screen_mode.h"
 #include "task/msg_listener.h"
 
+namespace tessaroy {
+
 class CKVTWindow;
 
 // Whether the menu bar is hidden in full screen.
@@ -50,3 +52,5 @@ protected:
     int32_t m_switching = 0;
     std::function<void(int32_t)> m_menuObserver;
 };
+
+}  // namespace tessaroy

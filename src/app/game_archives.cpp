@@ -7,6 +7,8 @@
 #include "platform/message_box.h"
 #include "platform/text_codec.h"
 
+namespace tessaroy {
+
 namespace {
 
 std::string Cp932(std::string_view utf8) {
@@ -93,3 +95,5 @@ int32_t ReadStartupSettings(const std::string& installPath) {
         ErrorLog().Write("ReadStartupSettings: cannot write " + Cp932ToUtf8(file));
     return 0;
 }
+
+}  // namespace tessaroy

@@ -11,6 +11,9 @@
 #include "platform/messages.h"
 
 // The application's six archives (it owns them; any may be null and is then skipped).
+
+namespace tessaroy {
+
 struct GameArchiveSet {
     CArchive* script = nullptr;
     CArchive* pict = nullptr;
@@ -52,3 +55,5 @@ const std::string& MovieSkipSettingKey();
 // exactly when the value of "ムービーの読み飛ばし" begins with "ON". A missing file is written
 // with the value "OFF" (flag 0); a file that exists but cannot be read is left alone (flag 0).
 int32_t ReadStartupSettings(const std::string& installPath);
+
+}  // namespace tessaroy

@@ -8,6 +8,8 @@
 #include "platform/file_system.h"
 #include "platform/message_queue.h"
 
+namespace tessaroy {
+
 CHeadlessRun::CHeadlessRun(CKVTApp& app, std::vector<ScriptedMessage> input,
                            std::vector<std::pair<uint64_t, std::string>> screenshots,
                            uint64_t frameLimit)
@@ -53,3 +55,5 @@ bool CHeadlessRun::AfterFrame(uint64_t frame) {
     }
     return m_limit == 0 || frame < m_limit;
 }
+
+}  // namespace tessaroy

@@ -10,6 +10,8 @@
 #include "app/kvt_app.h"
 #include "platform/input_script.h"
 
+namespace tessaroy {
+
 class CHeadlessRun : public IFrameHooks {
 public:
     CHeadlessRun(CKVTApp& app, std::vector<ScriptedMessage> input,
@@ -31,3 +33,5 @@ private:
     uint64_t m_limit;
     int32_t m_failedShots = 0;
 };
+
+}  // namespace tessaroy

@@ -15,6 +15,8 @@
 #include "platform/window.h"
 #include "task/mouse.h"
 
+namespace tessaroy {
+
 namespace {
 CKVTApp* g_app = nullptr;
 }  // namespace
@@ -147,3 +149,5 @@ bool CKVTApp::RunFrame() {
     m_frames = frame;
     return !m_hooks || m_hooks->AfterFrame(frame);
 }
+
+}  // namespace tessaroy

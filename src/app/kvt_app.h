@@ -16,6 +16,9 @@
 
 // Hooks around each pass of the main loop, for runs driven without a player (scripted input,
 // frame dumps, a frame limit). Frames are numbered from 1.
+
+namespace tessaroy {
+
 class IFrameHooks {
 public:
     virtual ~IFrameHooks() = default;
@@ -83,3 +86,5 @@ protected:
 // The application pointer, set once the main window exists; null before.
 CKVTApp* App();
 void SetApp(CKVTApp* app);
+
+}  // namespace tessaroy

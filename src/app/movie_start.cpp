@@ -10,6 +10,8 @@
 #include "platform/movie_decoder.h"
 #include "platform/text_codec.h"
 
+namespace tessaroy {
+
 int32_t StartMovie(int32_t movieSkip, std::string_view installPath, std::string_view name,
                    CMovieTask& player, CEffectLink& waiter) {
     if (movieSkip == 1) return kMovieSkipped;
@@ -32,3 +34,5 @@ int32_t StartMovie(CAdvSystemApp& app, std::string_view name, CEffectLink& waite
                              : static_cast<CMovieTask*>(app.MoviePlayer());
     return StartMovie(app.MovieSkip(), app.InstallPath(), name, *player, waiter);
 }
+
+}  // namespace tessaroy

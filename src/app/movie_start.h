@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string_view>
 
+namespace tessaroy {
+
 class CAdvSystemApp;
 class CEffectLink;
 class CMovieTask;
@@ -24,3 +26,5 @@ int32_t StartMovie(int32_t movieSkip, std::string_view installPath, std::string_
 // The same through the application: its movie-skip flag and install path, and the streaming
 // player unless the back buffer is a 24-bit bitmap (format 0), then the media-control one.
 int32_t StartMovie(CAdvSystemApp& app, std::string_view name, CEffectLink& waiter);
+
+}  // namespace tessaroy

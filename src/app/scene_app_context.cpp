@@ -4,6 +4,8 @@
 #include "app/adv_system_app.h"
 #include "gfx/draw.h"
 
+namespace tessaroy {
+
 SceneContext AppSceneContext(CAdvSystemApp& app, CEffectLink* waiter) {
     SceneContext context;
     CAdvSystemApp* a = &app;
@@ -15,3 +17,5 @@ SceneContext AppSceneContext(CAdvSystemApp& app, CEffectLink* waiter) {
     context.setTransitionRunning = [a](int32_t running) { a->SetTransitionRunning(running); };
     return context;
 }
+
+}  // namespace tessaroy

@@ -4,8 +4,12 @@
 
 #include "script/scene_composer.h"
 
+namespace tessaroy {
+
 class CAdvSystemApp;
 class CEffectLink;
 
 // waiter: the main game task's link, woken when a started transition or effect ends.
 SceneContext AppSceneContext(CAdvSystemApp& app, CEffectLink* waiter);
+
+}  // namespace tessaroy

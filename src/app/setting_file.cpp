@@ -3,6 +3,8 @@
 
 #include "platform/file_system.h"
 
+namespace tessaroy {
+
 int32_t CSettingFile::Load(const std::string& path) {
     auto bytes = ReadWholeFile(NativePath(path));
     if (!bytes) return 0;
@@ -48,3 +50,5 @@ int32_t CSettingFile::Save(const std::string& path) const {
     const std::string text = Serialize();
     return WriteFileAtomic(NativePath(path), text.data(), text.size()) ? 1 : 0;
 }
+
+}  // namespace tessaroy

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+namespace tessaroy {
+
 class CSettingFile {
 public:
     CSettingFile() = default;
@@ -32,3 +34,5 @@ public:
 private:
     std::map<std::string, std::string> m_values;
 };
+
+}  // namespace tessaroy

@@ -16,6 +16,8 @@
 #include "platform/message_box.h"
 #include "platform/text_codec.h"
 
+namespace tessaroy {
+
 namespace {
 
 struct FileCloser {
@@ -217,3 +219,5 @@ std::vector<CArchive::Entry> CArchive::Entries() const {
         if (!slot.corrupt && slot.entry.storedSize > 0) out.push_back(slot.entry);
     return out;
 }
+
+}  // namespace tessaroy

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+namespace tessaroy {
+
 class CArchive {
 public:
     CArchive() = default;
@@ -69,3 +71,5 @@ private:
     std::map<std::string, Slot> m_index;
     std::vector<std::string> m_problems;
 };
+
+}  // namespace tessaroy

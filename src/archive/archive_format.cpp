@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+namespace tessaroy {
+
 namespace {
 
 void Put32(uint8_t* p, uint32_t v) {
@@ -70,3 +72,5 @@ std::string FoldArchiveName(std::string_view name) {
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     return out;
 }
+
+}  // namespace tessaroy

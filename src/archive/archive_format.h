@@ -11,6 +11,9 @@
 
 // The key the game's six archives are packed with. The program and the archive tool both use it;
 // the tool's --key overrides it.
+
+namespace tessaroy {
+
 inline constexpr char kArchiveKey[] = "tSry";
 
 inline constexpr size_t kArchiveHeaderSize = 8;
@@ -47,3 +50,5 @@ void ScrambleIndex(uint8_t* data, size_t size, std::string_view key);
 // two-byte characters included: archives were always looked up that way, so names that differ
 // only there collide on purpose.
 std::string FoldArchiveName(std::string_view name);
+
+}  // namespace tessaroy

@@ -6,6 +6,8 @@
 
 #include "platform/file_system.h"
 
+namespace tessaroy {
+
 bool CArchiveWriter::Add(std::string name, std::vector<uint8_t> data, std::string* error) {
     if (name.empty() || name.size() > kArchiveNameSize - 1) {
         if (error)
@@ -77,3 +79,5 @@ std::vector<uint8_t> PackArchive(const std::vector<ArchiveEntryData>& entries,
     }
     return writer.Build(options);
 }
+
+}  // namespace tessaroy

@@ -11,6 +11,8 @@
 #include "archive/archive_format.h"
 #include "archive/lzss.h"
 
+namespace tessaroy {
+
 struct ArchiveEntryData {
     std::string name;  // CP932
     std::vector<uint8_t> data;
@@ -47,3 +49,5 @@ private:
 // One-call form for fixtures: every name must be valid (at most 31 bytes, not empty).
 std::vector<uint8_t> PackArchive(const std::vector<ArchiveEntryData>& entries,
                                  const ArchiveWriteOptions& options = {});
+
+}  // namespace tessaroy

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cstring>
 
+namespace tessaroy {
+
 namespace {
 
 constexpr size_t kRingSize = 4096;
@@ -239,3 +241,5 @@ std::vector<uint8_t> LzssEncode(const uint8_t* data, size_t size, LzssParse pars
     }
     return out;
 }
+
+}  // namespace tessaroy

@@ -11,6 +11,9 @@
 // end is cut there. Bytes of `in` after that are ignored. Returns false when the input ends
 // first (the output then holds what was decoded). Never reads or writes outside the buffers.
 // produced, when given, receives the number of output bytes written.
+
+namespace tessaroy {
+
 bool LzssDecode(const uint8_t* in, size_t inSize, uint8_t* out, size_t outSize,
                 size_t* produced = nullptr);
 
@@ -27,3 +30,5 @@ enum class LzssParse {
 // hash chains over the last 4,096 bytes (and the zero-filled ring before the start).
 std::vector<uint8_t> LzssEncode(const uint8_t* data, size_t size,
                                 LzssParse parse = LzssParse::kOptimal);
+
+}  // namespace tessaroy

@@ -1,6 +1,8 @@
 // The start-up globals and the window title.
 #include "core/app_text.h"
 
+namespace tessaroy {
+
 StartupGlobals& Globals() {
     static StartupGlobals g;
     return g;
@@ -9,3 +11,5 @@ StartupGlobals& Globals() {
 std::string WindowTitle() {
     return Sjis("『テッサロイ』");
 }
+
+}  // namespace tessaroy

@@ -9,6 +9,9 @@
 #include "platform/text_codec.h"
 
 // A CP932 copy of a UTF-8 literal of the program (every such literal is CP932-clean).
+
+namespace tessaroy {
+
 inline std::string Sjis(std::string_view utf8) {
     auto cp = Utf8ToCp932(utf8);
     return cp ? *cp : std::string(utf8);
@@ -25,3 +28,8 @@ StartupGlobals& Globals();
 // "『テッサロイ』" and the window class name.
 std::string WindowTitle();
 inline constexpr const char* kWindowClassName = "KVT_ADV_SYSTEM_APP_TESSAROY_CLASS";
+
+// The line of the version box under the title; it ends in the version number.
+inline constexpr const char* kVersionLine = "ビジュアルノベル『テッサロイ』 Version 1.2";
+
+}  // namespace tessaroy

@@ -3,6 +3,8 @@
 
 #include <limits>
 
+namespace tessaroy {
+
 std::vector<CsvLine> SplitCsv(std::span<const uint8_t> data) {
     std::vector<CsvLine> lines;
     const char* p = reinterpret_cast<const char*>(data.data());
@@ -47,3 +49,5 @@ int32_t ReadDecimal(std::string_view text, bool* hadDigits) {
     if (value < std::numeric_limits<int32_t>::min()) return std::numeric_limits<int32_t>::min();
     return static_cast<int32_t>(value);
 }
+
+}  // namespace tessaroy

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+namespace tessaroy {
+
 struct CsvLine {
     uint32_t number;  // from 1
     std::vector<std::string_view> fields;
@@ -19,3 +21,5 @@ std::vector<CsvLine> SplitCsv(std::span<const uint8_t> data);
 // A decimal integer as the C runtime's atoi reads it: leading blanks, one sign, digits up to
 // the first non-digit; no digits read 0. Values beyond 32 bits saturate.
 int32_t ReadDecimal(std::string_view text, bool* hadDigits = nullptr);
+
+}  // namespace tessaroy

@@ -3,6 +3,8 @@
 
 #include "core/error_log.h"
 
+namespace tessaroy {
+
 namespace {
 std::string g_last;
 int g_count = 0;
@@ -34,3 +36,5 @@ void ResetDataErrors() {
     g_last.clear();
     g_count = 0;
 }
+
+}  // namespace tessaroy

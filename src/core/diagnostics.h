@@ -9,6 +9,9 @@
 #include <string_view>
 
 // "file(line): message" into the error log. line 0 leaves the line out.
+
+namespace tessaroy {
+
 void ReportDataError(std::string_view file, uint32_t line, std::string_view message);
 
 // The last line reported, and how many were reported since the last reset.
@@ -20,3 +23,5 @@ void ResetDataErrors();
 using DataErrorObserver =
     std::function<void(std::string_view file, uint32_t line, std::string_view message)>;
 void SetDataErrorObserver(DataErrorObserver observer);
+
+}  // namespace tessaroy

@@ -7,6 +7,8 @@
 
 #include "platform/file_system.h"
 
+namespace tessaroy {
+
 CErrorLog& ErrorLog() {
     static CErrorLog log;
     return log;
@@ -44,3 +46,5 @@ void CErrorLog::Write(const std::string& message) {
     std::string line = FormatLine(message, static_cast<int64_t>(time(nullptr)));
     AppendToFile(m_fileName, line);
 }
+
+}  // namespace tessaroy

@@ -6,6 +6,8 @@
 #include <mutex>
 #include <string>
 
+namespace tessaroy {
+
 class CErrorLog {
 public:
     enum Mode : int32_t { kOff = 0, kAppend = 1 };
@@ -42,3 +44,5 @@ private:
 
 // The one global log. It starts switched off; the --log option switches it on.
 CErrorLog& ErrorLog();
+
+}  // namespace tessaroy

@@ -3,6 +3,8 @@
 
 #include "platform/clock.h"
 
+namespace tessaroy {
+
 namespace {
 // A late frame of this many milliseconds or more restarts the schedule instead of catching up.
 constexpr uint32_t kStallMs = 250;
@@ -32,3 +34,5 @@ void CFrameRate::Wait() {
     if (over >= kStallMs) over = 0;
     m_last = now - over;
 }
+
+}  // namespace tessaroy

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+namespace tessaroy {
+
 class CFrameRate {
 public:
     CFrameRate();
@@ -25,3 +27,5 @@ private:
     uint32_t m_last = 0;
     uint32_t m_accumulator = 0;
 };
+
+}  // namespace tessaroy

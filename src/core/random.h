@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+namespace tessaroy {
+
 class CRandom {
 public:
     static constexpr int32_t kMax = 32767;
@@ -29,3 +31,5 @@ CRandom& StoryRandom();
 inline int32_t Rand() {
     return StoryRandom().Next();
 }
+
+}  // namespace tessaroy

@@ -11,8 +11,24 @@
 
 // Length of the character at p (1 or 2). A lead byte with nothing after it is one byte, so a
 // scan never steps past the end.
+
+namespace tessaroy {
+
 inline size_t SjisCharLen(const char* p, const char* end) {
     return (p + 1 < end && IsSjisLead(static_cast<unsigned char>(*p))) ? 2 : 1;
+}
+
+// Where the icon reference opened by the "{" at `open` ends: the first "}" that is a character
+// of its own, so the trail byte of a two-byte character (that of "マ" is 0x7D) never closes
+// it. npos when no such "}" follows.
+inline size_t IconReferenceEnd(std::string_view text, size_t open) {
+    const char* begin = text.data();
+    const char* end = begin + text.size();
+    for (const char* p = begin + open + 1; p < end;) {
+        if (*p == '}') return static_cast<size_t>(p - begin);
+        p += SjisCharLen(p, end);
+    }
+    return std::string_view::npos;
 }
 
 // The longest prefix of text that fits in maxBytes without splitting a character.
@@ -69,3 +85,5 @@ inline bool AsciiEqualNoCase(std::string_view a, std::string_view b) {
 inline std::string Cp932(std::string_view utf8) {
     return Utf8ToCp932(utf8).value_or(std::string());
 }
+
+}  // namespace tessaroy

@@ -3,6 +3,8 @@
 
 #include <atomic>
 
+namespace tessaroy {
+
 namespace {
 
 BlendTables MakeTables() {
@@ -39,3 +41,5 @@ void SetBlendPath(BlendPath path) {
 BlendPath CurrentBlendPath() {
     return static_cast<BlendPath>(g_path.load());
 }
+
+}  // namespace tessaroy

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+namespace tessaroy {
+
 struct BlendTables {
     // product[a * 256 + b] = floor(a * b / 255); it is symmetric, so one copy serves both orders.
     uint8_t product[65536];
@@ -38,3 +40,5 @@ inline void SetMmxSwitch(bool on) {
     SetBlendPath(on ? BlendPath::kMmx : BlendPath::kPlain);
 }
 BlendPath CurrentBlendPath();
+
+}  // namespace tessaroy

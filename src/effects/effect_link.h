@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+namespace tessaroy {
+
 class CEffectLink {
 public:
     CEffectLink() = default;
@@ -26,3 +28,5 @@ private:
     uint8_t m_busy = 0;
     uint8_t m_done = 0;
 };
+
+}  // namespace tessaroy

@@ -12,6 +12,8 @@
 #include "effects/pixel_ops.h"
 #include "gfx/effect_tables.h"
 
+namespace tessaroy {
+
 namespace pixel_ops {
 namespace {
 
@@ -466,3 +468,5 @@ int32_t DrawLightLine(const PixelView& dst, int32_t x1, int32_t y1, int32_t x2, 
 }
 
 }  // namespace pixel_ops
+
+}  // namespace tessaroy

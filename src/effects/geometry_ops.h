@@ -10,6 +10,8 @@
 #include "platform/frame_sink.h"
 #include "platform/pixel_view.h"
 
+namespace tessaroy {
+
 namespace pixel_ops {
 
 // Rotates the source about its point (cx, cy), zooms it by m / 1024 and places (cx, cy) on
@@ -56,3 +58,5 @@ struct RotateTrace {
 RotateTrace LastRotateTrace();
 
 }  // namespace pixel_ops
+
+}  // namespace tessaroy

@@ -8,6 +8,8 @@
 
 #include "platform/pixel_view.h"
 
+namespace tessaroy {
+
 struct Field16 {
     uint32_t shift;
     uint32_t bits;
@@ -65,3 +67,5 @@ inline bool IsKey24(const uint8_t* p) {
 inline bool IsKey32(const uint8_t* p) {
     return (Load32(p) & 0xFFFFFF) == 0x00FF00;
 }
+
+}  // namespace tessaroy

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
+namespace tessaroy {
+
 namespace {
 
 KernelLevel BestLevel() {
@@ -65,3 +67,5 @@ const PixelKernels& ActiveKernels() {
 void ForcePlainKernels(bool on) {
     SetKernelLevel(on ? KernelLevel::kReference : BestLevel());
 }
+
+}  // namespace tessaroy

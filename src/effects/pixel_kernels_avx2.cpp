@@ -8,6 +8,8 @@
 #include <array>
 #include <cstring>
 
+namespace tessaroy {
+
 namespace {
 
 // Shuffle indices that spread pixel weights over their bytes: for 32-bit pixels one vector of
@@ -145,3 +147,5 @@ struct Isa {
 #include "effects/pixel_kernels_bytes.inc"
 
 const PixelKernels kAvx2Kernels = bytes::WithByteBlends(kAvx2Generic);
+
+}  // namespace tessaroy

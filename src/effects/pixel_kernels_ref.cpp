@@ -5,6 +5,8 @@
 #include "effects/pixel_format_rules.h"
 #include "effects/pixel_kernels.h"
 
+namespace tessaroy {
+
 namespace ref {
 namespace {
 
@@ -189,3 +191,5 @@ const PixelKernels kReferenceKernels = {
     ref::CrossPlain, ref::CrossMmx,   ref::Map16,    ref::MapPlain,     ref::MapMmx,
     ref::Key16,      ref::Key24,      ref::Key32,    ref::Tint16,       ref::TintBytes,
 };
+
+}  // namespace tessaroy

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+namespace tessaroy {
+
 namespace ref {
 
 void Alpha16(uint8_t* d, const uint8_t* s, const uint8_t* a, int32_t w, int32_t format);
@@ -34,3 +36,5 @@ void TintBytes(uint8_t* d, int32_t w, int32_t rate, uint8_t red, uint8_t green, 
                int32_t bpp);
 
 }  // namespace ref
+
+}  // namespace tessaroy

@@ -5,6 +5,8 @@
 
 #include <emmintrin.h>
 
+namespace tessaroy {
+
 namespace {
 
 // The vector operations of the byte blends in SSE2.
@@ -150,3 +152,5 @@ struct Isa {
 #include "effects/pixel_kernels_bytes.inc"
 
 const PixelKernels kSse2Kernels = bytes::WithByteBlends(kSse2Generic);
+
+}  // namespace tessaroy

@@ -8,6 +8,8 @@
 #include "effects/pixel_format_rules.h"
 #include "effects/pixel_kernels.h"
 
+namespace tessaroy {
+
 namespace pixel_ops {
 namespace {
 
@@ -356,3 +358,5 @@ int32_t Noise(const PixelView& dst) {
 }
 
 }  // namespace pixel_ops
+
+}  // namespace tessaroy

@@ -12,6 +12,8 @@
 #include "platform/frame_sink.h"
 #include "platform/pixel_view.h"
 
+namespace tessaroy {
+
 namespace pixel_ops {
 
 // Result codes of the operations (0 done).
@@ -86,3 +88,5 @@ PixelView SubView(const PixelView& v, int32_t x, int32_t y, int32_t w, int32_t h
 PlaneView SubPlane(const PlaneView& p, int32_t x, int32_t y, int32_t w, int32_t h);
 
 }  // namespace pixel_ops
+
+}  // namespace tessaroy

@@ -14,6 +14,8 @@
 #include "effects/transitions.h"
 #include "platform/clock.h"
 
+namespace tessaroy {
+
 using namespace transition_detail;
 
 namespace screen_effect_detail {
@@ -366,3 +368,5 @@ int32_t ApplySceneSwitches(CDirectDrawSurface& target, int32_t overlayOn,
     if (reversalOn) Negate(target);
     return result;
 }
+
+}  // namespace tessaroy

@@ -13,6 +13,8 @@
 #include "gfx/dib.h"
 #include "gfx/direct_draw_surface.h"
 
+namespace tessaroy {
+
 class CTransitions;
 
 // B shaken sideways, up and down or both, with black where the shift uncovers the screen; the
@@ -149,3 +151,5 @@ ScreenEffectStart StartScreenEffect(CTransitions& set, std::string_view name,
 // still applied).
 int32_t ApplySceneSwitches(CDirectDrawSurface& target, int32_t overlayOn,
                            std::string_view overlayName, int32_t reversalOn, CArchive* pictures);
+
+}  // namespace tessaroy

@@ -13,6 +13,8 @@
 #include "gfx/direct_draw_manager.h"
 #include "gfx/direct_draw_surface.h"
 
+namespace tessaroy {
+
 namespace {
 
 // Holds a surface's lock for one operation.
@@ -278,3 +280,5 @@ int32_t HardwareStretchBlt(CDirectDrawSurface& dst, int32_t dstX, int32_t dstY, 
     if (d) dst.ReleaseDC(d);
     return result;
 }
+
+}  // namespace tessaroy

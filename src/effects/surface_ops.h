@@ -10,6 +10,8 @@
 
 #include "platform/frame_sink.h"
 
+namespace tessaroy {
+
 class CDIB;
 class CAlphaPlane;
 class CDirectDrawSurface;
@@ -72,3 +74,5 @@ int32_t DrawLightLineMasked(CDirectDrawSurface& dst, int32_t x1, int32_t y1, int
 int32_t HardwareStretchBlt(CDirectDrawSurface& dst, int32_t dstX, int32_t dstY, int32_t dstW,
                            int32_t dstH, CDirectDrawSurface& src, int32_t srcX, int32_t srcY,
                            int32_t srcW, int32_t srcH);
+
+}  // namespace tessaroy

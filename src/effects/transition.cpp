@@ -11,6 +11,8 @@
 #include "task/kvt_window.h"
 #include "task/task_manager.h"
 
+namespace tessaroy {
+
 CTransition::CTransition(const std::string& className) {
     SetName(className + "::Exec");
     SetListenerName(className);
@@ -134,3 +136,5 @@ LockedView::~LockedView() {
 }
 
 }  // namespace transition_detail
+
+}  // namespace tessaroy

@@ -13,6 +13,8 @@
 #include "platform/pixel_view.h"
 #include "task/task.h"
 
+namespace tessaroy {
+
 class CArchive;
 class CDirectDrawSurface;
 class CListenerList;
@@ -126,3 +128,5 @@ private:
 };
 
 }  // namespace transition_detail
+
+}  // namespace tessaroy

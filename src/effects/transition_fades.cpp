@@ -7,6 +7,8 @@
 #include "effects/pixel_ops.h"
 #include "effects/surface_ops.h"
 
+namespace tessaroy {
+
 using namespace transition_detail;
 
 // --- Cross ---
@@ -180,3 +182,5 @@ void CImageCrossTransition::StepFrame() {
 void CImageCrossTransition::FinalDraw() {
     if (m_dst) ShowB(m_dst, m_b, SurfaceRect(*m_dst, nullptr));
 }
+
+}  // namespace tessaroy

@@ -10,6 +10,9 @@
 #include "gfx/direct_draw_surface.h"
 
 // "Cross": A to B at a rising rate over the rectangle (none: the whole destination).
+
+namespace tessaroy {
+
 class CCrossTransition : public CTransition {
 public:
     CCrossTransition() : CTransition("CCrossTransition") {}
@@ -101,3 +104,5 @@ private:
     CAlphaPlane m_guide;
     CAlphaPlane m_map;
 };
+
+}  // namespace tessaroy

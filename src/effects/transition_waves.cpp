@@ -8,6 +8,8 @@
 
 #include "effects/surface_ops.h"
 
+namespace tessaroy {
+
 using namespace transition_detail;
 
 namespace {
@@ -267,3 +269,5 @@ void CWaterTransition::FinalDraw() {
     // The ripple leaves its last frame.
     if (m_mode != 0 && m_dst) ShowB(m_dst, m_b, SurfaceRect(*m_dst, nullptr));
 }
+
+}  // namespace tessaroy

@@ -9,6 +9,9 @@
 #include "gfx/direct_draw_surface.h"
 
 // "Raster": A waves ever harder, the wave carries a cross-fade to B, then B calms down.
+
+namespace tessaroy {
+
 class CRasterTransition : public CTransition {
 public:
     CRasterTransition();
@@ -106,3 +109,5 @@ private:
     CDirectDrawSurface* m_b = nullptr;
     CDirectDrawSurface m_own;
 };
+
+}  // namespace tessaroy

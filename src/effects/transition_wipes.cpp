@@ -7,6 +7,8 @@
 #include "effects/surface_ops.h"
 #include "gfx/effect_tables.h"
 
+namespace tessaroy {
+
 using namespace transition_detail;
 
 // --- Waip / Blind ---
@@ -249,3 +251,5 @@ void CPatternTransition::FinalDraw() {
     }
     if (m_lastDrawn != m_frames - 1) DrawFrame(m_frames - 1);
 }
+
+}  // namespace tessaroy

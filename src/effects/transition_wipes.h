@@ -11,6 +11,9 @@
 
 // "Waip" (blinds = 1: bands of B grow line by line) and "Blind" (blinds = 0: bands fade from A
 // to B in sixteen stages). sweep 1 runs top to bottom, 0 left to right.
+
+namespace tessaroy {
+
 class CWipeTransition : public CTransition {
 public:
     CWipeTransition() : CTransition("CWipeTransition") {}
@@ -112,3 +115,5 @@ private:
     CDirectDrawSurface* m_b = nullptr;
     CDirectDrawSurface m_sheet;
 };
+
+}  // namespace tessaroy

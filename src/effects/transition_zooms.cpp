@@ -7,6 +7,8 @@
 
 #include "effects/surface_ops.h"
 
+namespace tessaroy {
+
 using namespace transition_detail;
 
 namespace {
@@ -180,3 +182,5 @@ void CScrollTransition::StepFrame() {
 void CScrollTransition::FinalDraw() {
     DrawAt(m_x1, m_y1);
 }
+
+}  // namespace tessaroy

@@ -10,6 +10,9 @@
 #include "gfx/direct_draw_surface.h"
 
 // Zooms run over a float span; the timing follows the integer rule on its size.
+
+namespace tessaroy {
+
 struct ZoomTiming {
     double start = 0, end = 0, increment = 1;
     uint32_t interval = 1;
@@ -104,3 +107,5 @@ private:
     CDirectDrawSurface* m_dst = nullptr;
     CDirectDrawSurface* m_source = nullptr;
 };
+
+}  // namespace tessaroy

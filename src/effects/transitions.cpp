@@ -1,6 +1,8 @@
 // The set of transition objects the application owns.
 #include "effects/transitions.h"
 
+namespace tessaroy {
+
 CTransitions::CTransitions(const TransitionContext& context) {
     for (CTransition* t : All()) t->SetContext(context);
 }
@@ -16,3 +18,5 @@ int32_t CTransitions::AnyRunning() {
         if (t->Running()) return 1;
     return 0;
 }
+
+}  // namespace tessaroy

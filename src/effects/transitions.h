@@ -12,6 +12,8 @@
 #include "effects/transition_wipes.h"
 #include "effects/transition_zooms.h"
 
+namespace tessaroy {
+
 class CTransitions {
 public:
     explicit CTransitions(const TransitionContext& context);
@@ -45,3 +47,5 @@ public:
     CBlurEffect blur;            // "Blur"
     CShiftBlurEffect shiftBlur;  // "Blur2"
 };
+
+}  // namespace tessaroy

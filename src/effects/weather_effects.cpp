@@ -7,6 +7,8 @@
 #include "gfx/alpha_plane.h"
 #include "platform/clock.h"
 
+namespace tessaroy {
+
 CWeatherEffect::CWeatherEffect(const std::string& name, int32_t speed) : m_speed(speed) {
     SetName(name);
     SetProc(0, &CWeatherEffect::FrameProc);
@@ -240,3 +242,5 @@ CWeatherLayers::CWeatherLayers(const WeatherContext& context) {
     snow.SetContext(context);
     leaf.SetContext(context);
 }
+
+}  // namespace tessaroy

@@ -14,6 +14,8 @@
 #include "task/task.h"
 #include "task/task_manager.h"
 
+namespace tessaroy {
+
 class CAlphaPlane;
 class CArchive;
 
@@ -160,3 +162,5 @@ public:
     CSnowEffect snow;
     CLeafEffect leaf;
 };
+
+}  // namespace tessaroy

@@ -8,6 +8,8 @@
 #include "gfx/alpha_plane.h"
 #include "gfx/direct_draw_surface.h"
 
+namespace tessaroy {
+
 namespace weather {
 
 float Random() {
@@ -253,3 +255,5 @@ void CFallingObject::Draw() {
         RotateKeyBltMasked(dst, m_x, m_y, *m_flake, srcX, 0, m_info.width, m_info.height, m_angle,
                            Zoom(), MaskOf(m_world));
 }
+
+}  // namespace tessaroy

@@ -8,6 +8,8 @@
 #include "gfx/vector_math.h"
 #include "task/task.h"
 
+namespace tessaroy {
+
 class CAlphaPlane;
 class CDirectDrawSurface;
 
@@ -149,3 +151,5 @@ private:
     SpriteInfo m_info;
     int32_t m_frame = 0, m_tick = 0, m_angle = 0, m_angularSpeed = 0;
 };
+
+}  // namespace tessaroy

@@ -7,6 +7,8 @@
 #include "gfx/clip.h"
 #include "gfx/dib.h"
 
+namespace tessaroy {
+
 namespace {
 // Bytes of the allocation: the picture, two spare rows and the alignment slack; 0 when the
 // size cannot be held.
@@ -164,3 +166,5 @@ uint8_t* CAlphaPlane::Row(int32_t r) const {
     if (!m_data || r < 0 || r >= m_height) return nullptr;
     return m_rows[static_cast<size_t>(r)];
 }
+
+}  // namespace tessaroy

@@ -10,6 +10,8 @@
 
 #include "platform/pixel_view.h"
 
+namespace tessaroy {
+
 class CArchive;
 
 class CAlphaPlane {
@@ -71,3 +73,5 @@ private:
     int32_t m_height = 0;
     int32_t m_width = 0;
 };
+
+}  // namespace tessaroy

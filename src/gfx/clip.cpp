@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+namespace tessaroy {
+
 bool ClipSpan(int32_t x, int32_t y, int32_t w, int32_t h, int32_t areaW, int32_t areaH,
               ClipResult* out) {
     *out = ClipResult{};
@@ -40,3 +42,5 @@ bool ClipBlit(int32_t dstX, int32_t dstY, int32_t w, int32_t h, int32_t dstW, in
     out->h = static_cast<int32_t>(y1 - y0);
     return true;
 }
+
+}  // namespace tessaroy

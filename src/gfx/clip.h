@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+namespace tessaroy {
+
 struct ClipResult {
     int32_t x = 0, y = 0;        // clipped start
     int32_t cutX = 0, cutY = 0;  // amount cut off at the left and top
@@ -23,3 +25,5 @@ struct BlitRect {
 // and the destination whose source pixel lies inside the source. False when that set is empty.
 bool ClipBlit(int32_t dstX, int32_t dstY, int32_t w, int32_t h, int32_t dstW, int32_t dstH,
               int32_t srcX, int32_t srcY, int32_t srcW, int32_t srcH, BlitRect* out);
+
+}  // namespace tessaroy

@@ -5,6 +5,8 @@
 
 #include "gfx/clip.h"
 
+namespace tessaroy {
+
 namespace {
 
 struct Rgb {
@@ -207,3 +209,5 @@ int32_t StretchBlt(CDeviceContext& dst, int32_t x, int32_t y, int32_t w, int32_t
     }
     return 1;
 }
+
+}  // namespace tessaroy

@@ -11,6 +11,9 @@
 #include "platform/pixel_view.h"
 
 // Colours as 0x00BBGGRR.
+
+namespace tessaroy {
+
 constexpr uint32_t MakeColorRef(uint8_t r, uint8_t g, uint8_t b) {
     return static_cast<uint32_t>(r) | (static_cast<uint32_t>(g) << 8) |
            (static_cast<uint32_t>(b) << 16);
@@ -87,3 +90,5 @@ int32_t StretchBlt(CDeviceContext& dst, int32_t x, int32_t y, int32_t w, int32_t
 // The same copy on plain views (the kernel under BitBlt, also used by loaders).
 void CopyPixels(const PixelView& dst, int32_t x, int32_t y, int32_t w, int32_t h,
                 const PixelView& src, int32_t srcX, int32_t srcY);
+
+}  // namespace tessaroy

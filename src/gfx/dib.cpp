@@ -12,6 +12,8 @@
 #include "gfx/direct_draw_surface.h"
 #include "platform/file_system.h"
 
+namespace tessaroy {
+
 namespace {
 uint16_t U16(const uint8_t* p) {
     return static_cast<uint16_t>(p[0] | (p[1] << 8));
@@ -239,3 +241,5 @@ int32_t CDIB::StretchFrom(int32_t x, int32_t y, int32_t w, int32_t h, CDIB& sour
     if (!m_valid || !source.m_valid) return kFailed;
     return StretchBlt(m_dc, x, y, w, h, source.m_dc, srcX, srcY, srcW, srcH) ? kOk : kFailed;
 }
+
+}  // namespace tessaroy

@@ -14,6 +14,8 @@
 #include "platform/pixel_view.h"
 #include "task/msg_listener.h"
 
+namespace tessaroy {
+
 class CArchive;
 class CDirectDrawSurface;
 
@@ -121,3 +123,5 @@ struct BmpLayout {
     bool hasAlpha = false;
 };
 const char* CheckBmpLayout(const uint8_t* bytes, size_t size, BmpLayout* layout);
+
+}  // namespace tessaroy

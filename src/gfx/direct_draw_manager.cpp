@@ -7,6 +7,8 @@
 #include "gfx/direct_draw_surface.h"
 #include "platform/pixel_view.h"
 
+namespace tessaroy {
+
 const char* DirectDrawErrorName(int32_t code) {
     switch (code) {
         case DDERR_GENERIC:
@@ -193,3 +195,5 @@ int32_t CDirectDrawManager::TakeAllocationFault() {
 void CDirectDrawManager::LoseAllSurfaces() {
     for (CDirectDrawSurface* surface : m_registry) surface->Lose();
 }
+
+}  // namespace tessaroy

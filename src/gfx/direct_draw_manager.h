@@ -10,6 +10,8 @@
 
 #include "task/msg_listener.h"
 
+namespace tessaroy {
+
 class CArchive;
 class CDirectDrawSurface;
 
@@ -113,3 +115,5 @@ private:
 
 // The one drawing device of the program.
 CDirectDrawManager& DirectDrawManager();
+
+}  // namespace tessaroy

@@ -8,6 +8,8 @@
 #include "core/error_log.h"
 #include "gfx/direct_draw_manager.h"
 
+namespace tessaroy {
+
 CDirectDrawSurface::CDirectDrawSurface() {
     SetListenerName("CDirectDrawSurface");
 }
@@ -253,3 +255,5 @@ void CDirectDrawSurface::MarkDirty(int32_t left, int32_t top, int32_t right, int
 void CDirectDrawSurface::Lose() {
     if (m_format != kPixelFormatDib && m_hasMemory) m_lost = true;
 }
+
+}  // namespace tessaroy

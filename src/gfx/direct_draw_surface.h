@@ -17,6 +17,8 @@
 #include "platform/frame_sink.h"
 #include "platform/pixel_view.h"
 
+namespace tessaroy {
+
 class CArchive;
 
 // Where a surface lives: system memory (the default, needs no lock) or video memory (the
@@ -128,3 +130,5 @@ private:
     CDeviceContext m_surfaceDc;
     std::function<void()> m_paintHandler;
 };
+
+}  // namespace tessaroy

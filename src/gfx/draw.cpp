@@ -9,6 +9,8 @@
 #include "platform/message_box.h"
 #include "platform/text_codec.h"
 
+namespace tessaroy {
+
 namespace {
 void ShowCreationFailure(int32_t code) {
     ErrorLog().Write("SecondarySurfaceの作成に失敗");
@@ -206,3 +208,5 @@ int32_t CDraw::WndProc(WindowHandle, uint32_t msg, uintptr_t wParam, intptr_t) {
     m_backBuffer.SetDirty(FrameRect{0, 0, width, height});
     return 0;
 }
+
+}  // namespace tessaroy

@@ -14,6 +14,8 @@
 #include "platform/frame_sink.h"
 #include "task/task.h"
 
+namespace tessaroy {
+
 class CDraw : public CListenerTask {
 public:
     static constexpr uint32_t kPriority = 0xFFFFFFFEu;
@@ -87,3 +89,5 @@ private:
     std::function<void(int32_t)> m_switcher;
     IScreenMode* m_displayMode = nullptr;
 };
+
+}  // namespace tessaroy

@@ -8,6 +8,8 @@
 #include "core/error_log.h"
 #include "platform/file_system.h"
 
+namespace tessaroy {
+
 namespace {
 
 constexpr double kSinStep = 0.006135923151542565;    // 2 pi / 1024
@@ -132,3 +134,5 @@ float TableSin(double radians) {
 float TableCos(double radians) {
     return GetEffectTables().FloatSinTable[FloatSinIndex(radians) + 1024];
 }
+
+}  // namespace tessaroy

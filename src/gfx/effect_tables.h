@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+namespace tessaroy {
+
 struct EffectTables {
     static constexpr int32_t kAngles = 1024;
     static constexpr int32_t kFloatSinSize = 5120;
@@ -57,3 +59,5 @@ inline int32_t SinAt(int32_t angle) {
 inline int32_t CosAt(int32_t angle) {
     return GetEffectTables().CosTable[static_cast<uint32_t>(angle) & 1023];
 }
+
+}  // namespace tessaroy

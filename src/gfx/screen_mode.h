@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+namespace tessaroy {
+
 class IScreenMode {
 public:
     virtual ~IScreenMode() = default;
@@ -14,3 +16,5 @@ public:
     // Between window (0) and full screen (1).
     virtual void SwitchScreen(int32_t fullScreen) = 0;
 };
+
+}  // namespace tessaroy

@@ -3,6 +3,8 @@
 
 #include "gfx/effect_tables.h"
 
+namespace tessaroy {
+
 CVector3 CVector3::Transform(const CMatrix4& t) const {
     const double px = x, py = y, pz = z;
     const auto& m = t.m;
@@ -62,3 +64,5 @@ void CMatrix4::Rotate(float x, float y, float z) {
 void CMatrix4::RotateInverse(float x, float y, float z) {
     *this *= RotationY(y) * RotationX(x) * RotationZ(z);
 }
+
+}  // namespace tessaroy

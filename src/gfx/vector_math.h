@@ -4,6 +4,8 @@
 // not depend on the compiler's choice of instructions.
 #pragma once
 
+namespace tessaroy {
+
 class CMatrix4;
 
 class CVector3 {
@@ -48,3 +50,5 @@ public:
 
     float m[4][4];
 };
+
+}  // namespace tessaroy

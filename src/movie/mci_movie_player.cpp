@@ -6,6 +6,8 @@
 #include "task/kvt_window.h"
 #include "task/task_manager.h"
 
+namespace tessaroy {
+
 namespace {
 constexpr uint32_t kDeviceId = 1;  // the one device this player opens
 }
@@ -96,3 +98,5 @@ int32_t CMciMoviePlayer::WndProc(WindowHandle wnd, uint32_t msg, uintptr_t wPara
     }
     return CMovieTask::WndProc(wnd, msg, wParam, lParam);
 }
+
+}  // namespace tessaroy

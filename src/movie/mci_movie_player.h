@@ -11,6 +11,8 @@
 #include "movie/movie_task.h"
 #include "platform/frame_sink.h"
 
+namespace tessaroy {
+
 class CMciMoviePlayer : public CMovieTask {
 public:
     CMciMoviePlayer();
@@ -48,3 +50,5 @@ private:
     // The picture as the window shows it: a 24-bit bitmap of the destination's size.
     std::vector<uint8_t> m_frame;
 };
+
+}  // namespace tessaroy

@@ -9,6 +9,8 @@
 #include "gfx/draw.h"
 #include "task/task_manager.h"
 
+namespace tessaroy {
+
 CMoviePlayer::CMoviePlayer() {
     SetName("CMoviePlayer::MovieProc");
     SetListenerName("CMoviePlayer");
@@ -110,3 +112,5 @@ int32_t CMoviePlayer::WndProc(WindowHandle wnd, uint32_t msg, uintptr_t wParam, 
             return CMovieTask::WndProc(wnd, msg, wParam, lParam);
     }
 }
+
+}  // namespace tessaroy

@@ -10,6 +10,8 @@
 #include "gfx/direct_draw_surface.h"
 #include "movie/movie_task.h"
 
+namespace tessaroy {
+
 class CMoviePlayer : public CMovieTask {
 public:
     CMoviePlayer();
@@ -46,3 +48,5 @@ private:
     int32_t m_movieWidth = 0;
     int32_t m_movieHeight = 0;
 };
+
+}  // namespace tessaroy

@@ -10,6 +10,8 @@
 #include "task/kvt_window.h"
 #include "task/task_manager.h"
 
+namespace tessaroy {
+
 CMovieTask::CMovieTask() = default;
 
 CMovieTask::~CMovieTask() = default;
@@ -99,3 +101,5 @@ int32_t CMovieTask::WndProc(WindowHandle, uint32_t msg, uintptr_t wParam, intptr
     if (msg == WM_LBUTTONUP || (msg == WM_KEYUP && wParam == VK_RETURN)) m_skipRequested = 1;
     return 0;
 }
+
+}  // namespace tessaroy

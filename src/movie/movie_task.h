@@ -10,6 +10,8 @@
 #include "platform/movie_decoder.h"
 #include "task/task.h"
 
+namespace tessaroy {
+
 class AudioMixer;
 class CDraw;
 class CKVTWindow;
@@ -91,3 +93,5 @@ protected:
     bool m_clockPending = false;
     CEffectLink m_link;
 };
+
+}  // namespace tessaroy

@@ -12,6 +12,8 @@
 #include "script/entry_source.h"
 #include "script/script_data.h"
 
+namespace tessaroy {
+
 namespace {
 
 std::string EnginePath(const std::string& baseFolder) {
@@ -363,3 +365,5 @@ void StopReadFlags(std::unique_ptr<CReadFlags>& flags, CScriptData& data,
     data.SetClickWaitHook(nullptr);
     flags.reset();
 }
+
+}  // namespace tessaroy

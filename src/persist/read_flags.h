@@ -14,6 +14,8 @@
 
 #include "platform/messages.h"
 
+namespace tessaroy {
+
 class IEntrySource;
 class CScriptData;
 
@@ -139,3 +141,5 @@ CReadFlags::LoadResult LoadReadFlagsAtStartUp(CReadFlags& flags,
 // Shutdown: the table saved (when there is one), the click waits unhooked, the store freed.
 void StopReadFlags(std::unique_ptr<CReadFlags>& flags, CScriptData& data,
                    const std::string& baseFolder);
+
+}  // namespace tessaroy

@@ -12,6 +12,8 @@
 #include "platform/window.h"
 #include "script/script_data.h"
 
+namespace tessaroy {
+
 namespace {
 
 std::string Utf8(std::string_view cp932) {
@@ -121,3 +123,5 @@ bool OpenSaveDialog(int32_t mode, const SaveDialogContext& ctx) {
     if (!ctx.window->RunModal(draw, afterFrame)) return true;
     return model.Cancelled();
 }
+
+}  // namespace tessaroy

@@ -9,6 +9,8 @@
 #include "platform/messages.h"
 #include "platform/pixel_view.h"
 
+namespace tessaroy {
+
 class CScriptData;
 class CReadFlags;
 class PlatformWindow;
@@ -26,3 +28,5 @@ struct SaveDialogContext {
 // Mode 0 save, 1 load. True when the player left with Cancel (or the dialog could not be
 // shown: there is no UI headless); false after a save that closed it or a successful load.
 bool OpenSaveDialog(int32_t mode, const SaveDialogContext& context);
+
+}  // namespace tessaroy

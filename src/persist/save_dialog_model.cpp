@@ -11,6 +11,8 @@
 #include "script/script_data.h"
 #include "script/system_data.h"
 
+namespace tessaroy {
+
 namespace {
 
 constexpr const char* kEmptyDate = "0000 00/00 00:00";
@@ -405,3 +407,5 @@ void CSaveDialogModel::ChooseColour() {
 void CSaveDialogModel::Close() {
     m_closed = true;
 }
+
+}  // namespace tessaroy

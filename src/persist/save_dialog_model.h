@@ -18,6 +18,9 @@
 #include "script/system_data.h"
 
 // What the dialog needs from the game and the platform. Texts are CP932.
+
+namespace tessaroy {
+
 class ISaveDialogHost {
 public:
     virtual ~ISaveDialogHost() = default;
@@ -172,3 +175,5 @@ private:
 
 // Hue of a COLORREF in degrees (0..359) as the RGB-to-HSV conversion gives it; 0 for greys.
 int32_t ColourHue(uint32_t colour);
+
+}  // namespace tessaroy

@@ -16,6 +16,8 @@
 #include "platform/message_box.h"
 #include "script/script_data.h"
 
+namespace tessaroy {
+
 namespace {
 
 template <size_t N>
@@ -315,3 +317,5 @@ bool DeleteSaveFile(int32_t slot, const std::string& baseFolder) {
 bool SaveFileExists(int32_t slot, const std::string& baseFolder) {
     return FileExists(SaveFilePath(baseFolder, slot));
 }
+
+}  // namespace tessaroy

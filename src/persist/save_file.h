@@ -19,6 +19,8 @@
 #include "script/script_state.h"
 #include "script/variable_store.h"
 
+namespace tessaroy {
+
 class CScriptData;
 class CReadFlags;
 
@@ -135,3 +137,5 @@ std::optional<SaveHeader> ReadSaveHeader(int32_t slot, const std::string& baseFo
 bool WriteSlotInfo(int32_t slot, const SlotInfo& edited, const std::string& baseFolder);
 bool DeleteSaveFile(int32_t slot, const std::string& baseFolder);
 bool SaveFileExists(int32_t slot, const std::string& baseFolder);
+
+}  // namespace tessaroy

@@ -5,6 +5,8 @@
 #include "platform/file_system.h"
 #include "script/variable_store.h"
 
+namespace tessaroy {
+
 namespace {
 
 std::string FilePath(const std::string& baseFolder) {
@@ -33,3 +35,5 @@ bool SaveSystemData(SystemData& d, const VariableStore& vars, const std::string&
     if (!MakeDirectories(NativePath(baseFolder + "sys"))) return false;
     return WriteFileAtomic(FilePath(baseFolder), &d, sizeof d);
 }
+
+}  // namespace tessaroy

@@ -7,6 +7,8 @@
 
 #include "script/system_data.h"
 
+namespace tessaroy {
+
 class VariableStore;
 
 // "sys\system.dat" under the install folder (an engine path ending with a backslash). A
@@ -16,3 +18,5 @@ void LoadSystemData(SystemData& data, VariableStore& vars, const std::string& ba
 // Copies the global variables into the block and writes it atomically (the folder "sys\" is
 // created first). False when it could not be written; the old file is then untouched.
 bool SaveSystemData(SystemData& data, const VariableStore& vars, const std::string& baseFolder);
+
+}  // namespace tessaroy

@@ -15,6 +15,8 @@ extern "C" {
 
 #include "platform/library_log.h"
 
+namespace tessaroy {
+
 namespace {
 
 AVCodecID CodecFor(uint16_t tag) {
@@ -329,3 +331,5 @@ void AudioConverter::Close() {
     m_source = WaveFormat{};
     m_output = WaveFormat{};
 }
+
+}  // namespace tessaroy

@@ -9,6 +9,8 @@
 
 #include "platform/audio_format.h"
 
+namespace tessaroy {
+
 class AudioConverter {
 public:
     enum Result : int32_t { kOk = 0, kUnsupported = 1, kBadFormat = 2, kDecoderFailed = 3 };
@@ -47,3 +49,5 @@ private:
     WaveFormat m_source;
     WaveFormat m_output;
 };
+
+}  // namespace tessaroy

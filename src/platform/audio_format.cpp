@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+namespace tessaroy {
+
 namespace {
 uint16_t Get16(const uint8_t* p) {
     return static_cast<uint16_t>(p[0] | (p[1] << 8));
@@ -68,3 +70,5 @@ bool WaveFormat::IsPlayablePcm() const {
            (bitsPerSample == 8 || bitsPerSample == 16) && samplesPerSec >= 100 &&
            samplesPerSec <= 384000 && blockAlign == bitsPerSample / 8 * channels;
 }
+
+}  // namespace tessaroy

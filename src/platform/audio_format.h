@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace tessaroy {
+
 constexpr uint16_t kWaveFormatPcm = 1;
 constexpr uint16_t kWaveFormatMsAdpcm = 2;
 constexpr uint16_t kWaveFormatALaw = 6;
@@ -36,3 +38,5 @@ struct WaveFormat {
     // resamples from, and a block align that matches.
     bool IsPlayablePcm() const;
 };
+
+}  // namespace tessaroy

@@ -16,6 +16,8 @@ extern "C" {
 #include <cmath>
 #include <cstring>
 
+namespace tessaroy {
+
 namespace audio_detail {
 
 // The converter of one buffer from its rate to the output's, and what it gave that has not
@@ -508,3 +510,5 @@ uint64_t AudioMixer::FramesRendered() const {
     std::lock_guard<std::mutex> lock(m_core->mutex);
     return m_core->rendered;
 }
+
+}  // namespace tessaroy

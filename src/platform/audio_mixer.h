@@ -13,6 +13,9 @@
 #include "platform/audio_format.h"
 
 // Results. 0 is success; failures are negative, as the buffer service reports them.
+
+namespace tessaroy {
+
 enum AudioResult : int32_t {
     kAudioOk = 0,
     kAudioErrInvalidParam = -1,
@@ -132,3 +135,5 @@ public:
 private:
     std::shared_ptr<audio_detail::MixerCore> m_core;
 };
+
+}  // namespace tessaroy

@@ -9,6 +9,8 @@
 #include "platform/audio_mixer.h"
 #include "platform/clock.h"
 
+namespace tessaroy {
+
 SdlAudioOutput::SdlAudioOutput() = default;
 
 SdlAudioOutput::~SdlAudioOutput() {
@@ -160,3 +162,5 @@ std::vector<int16_t> CaptureAudioOutput::Capture(uint32_t frames) {
     if (m_mixer && frames) m_mixer->Render(out.data(), frames);
     return out;
 }
+
+}  // namespace tessaroy

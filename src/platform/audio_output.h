@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+namespace tessaroy {
+
 class AudioMixer;
 
 class IAudioOutput {
@@ -67,3 +69,5 @@ public:
 private:
     AudioMixer* m_mixer = nullptr;
 };
+
+}  // namespace tessaroy

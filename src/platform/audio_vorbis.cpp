@@ -3,6 +3,8 @@
 
 #include <vorbis/vorbisfile.h>
 
+namespace tessaroy {
+
 struct VorbisFile::Impl {
     OggVorbis_File file{};
 };
@@ -82,3 +84,5 @@ void VorbisFile::Clear() {
     m_impl->file = OggVorbis_File{};
     m_open = false;
 }
+
+}  // namespace tessaroy

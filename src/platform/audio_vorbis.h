@@ -7,6 +7,9 @@
 #include <memory>
 
 // What the decoder reads its compressed bytes through (the C stdio shape the library expects).
+
+namespace tessaroy {
+
 class IVorbisSource {
 public:
     virtual ~IVorbisSource() = default;
@@ -45,3 +48,5 @@ private:
     std::unique_ptr<Impl> m_impl;
     bool m_open = false;
 };
+
+}  // namespace tessaroy

@@ -3,6 +3,8 @@
 
 #include <chrono>
 
+namespace tessaroy {
+
 namespace {
 SystemClock g_systemClock;
 IClock* g_clock = &g_systemClock;
@@ -205,3 +207,5 @@ void TimerService::ResetGlobal() {
         static_cast<VirtualClock&>(CurrentClock()).AttachTimers(nullptr);
     g_globalTimers.reset();
 }
+
+}  // namespace tessaroy

@@ -12,6 +12,8 @@
 #include <mutex>
 #include <thread>
 
+namespace tessaroy {
+
 class TimerService;
 
 class IClock {
@@ -117,3 +119,5 @@ private:
     std::thread::id m_threadId;
     std::thread m_thread;
 };
+
+}  // namespace tessaroy

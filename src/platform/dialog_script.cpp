@@ -11,6 +11,8 @@
 
 #include "platform/window.h"
 
+namespace tessaroy {
+
 namespace {
 
 std::mutex g_lock;
@@ -107,3 +109,5 @@ bool RunDialog(PlatformWindow* window, const DialogRun& run) {
     SDL_StopTextInput();
     return shown;
 }
+
+}  // namespace tessaroy

@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+namespace tessaroy {
+
 class PlatformWindow;
 
 struct DialogLine {
@@ -43,3 +45,5 @@ struct DialogRun {
 // "wait MS" holds the dialog that long on a window (it is skipped headless). False when the
 // dialog could not be shown at all (no window and not headless).
 bool RunDialog(PlatformWindow* window, const DialogRun& run);
+
+}  // namespace tessaroy

@@ -12,6 +12,8 @@
 
 #include "platform/text_codec.h"
 
+namespace tessaroy {
+
 namespace {
 
 bool Exists(const std::string& p) {
@@ -133,3 +135,5 @@ bool MakeDirectories(const std::string& nativePath) {
     std::filesystem::create_directories(nativePath, ec);
     return !ec || std::filesystem::is_directory(nativePath);
 }
+
+}  // namespace tessaroy

@@ -11,6 +11,9 @@
 
 // Converts an engine path (CP932, backslashes) to a native path. When an exact component does
 // not exist, a directory entry that matches it ignoring ASCII case is used instead.
+
+namespace tessaroy {
+
 std::string NativePath(std::string_view enginePath);
 
 // The whole file, or nullopt when it cannot be opened or read. A native path.
@@ -27,3 +30,5 @@ bool AppendToFile(const std::string& nativePath, std::string_view text);
 bool FileExists(const std::string& nativePath);
 // Creates the folder (and its parents); an existing folder is no error.
 bool MakeDirectories(const std::string& nativePath);
+
+}  // namespace tessaroy

@@ -8,6 +8,8 @@
 
 #include "platform/frame_sink.h"
 
+namespace tessaroy {
+
 namespace {
 
 inline uint32_t Expand5(uint32_t v) { return (v << 3) | (v >> 2); }
@@ -104,3 +106,5 @@ bool WriteFramePng(const PixelView& frame, const char* nativePath) {
     ok = (std::fclose(f) == 0) && ok;
     return ok;
 }
+
+}  // namespace tessaroy

@@ -6,6 +6,8 @@
 
 #include "platform/pixel_view.h"
 
+namespace tessaroy {
+
 struct FrameRect {
     int32_t left = 0, top = 0, right = 0, bottom = 0;
     bool Empty() const { return right <= left || bottom <= top; }
@@ -26,3 +28,5 @@ void ConvertToXrgb8888(const PixelView& frame, const FrameRect& rect, uint32_t* 
 
 // Writes the frame as an 8-bit RGB PNG. Returns false on failure.
 bool WriteFramePng(const PixelView& frame, const char* nativePath);
+
+}  // namespace tessaroy

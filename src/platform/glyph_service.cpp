@@ -21,6 +21,8 @@
 
 #include "platform/text_codec.h"
 
+namespace tessaroy {
+
 namespace {
 
 // The game's face names (and the names of the same faces in Latin letters) and the installed
@@ -543,3 +545,5 @@ size_t CGlyphService::CachedGlyphs() {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_impl->cache.size();
 }
+
+}  // namespace tessaroy

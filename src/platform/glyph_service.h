@@ -16,6 +16,9 @@
 
 // One character's pixels. (left, top) is where the mask's first pixel lies relative to the
 // top-left corner of the character's cell (either may be negative: ink can stick out).
+
+namespace tessaroy {
+
 struct GlyphMask {
     int32_t left = 0;
     int32_t top = 0;
@@ -109,3 +112,5 @@ private:
     std::unique_ptr<Impl> m_impl;
     std::string m_why;
 };
+
+}  // namespace tessaroy

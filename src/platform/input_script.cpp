@@ -7,6 +7,8 @@
 
 #include "platform/messages.h"
 
+namespace tessaroy {
+
 namespace {
 
 std::string Upper(std::string_view s) {
@@ -168,3 +170,5 @@ std::optional<std::vector<ScriptedMessage>> ParseInputScript(std::string_view te
     }
     return out;
 }
+
+}  // namespace tessaroy

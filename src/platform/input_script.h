@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+namespace tessaroy {
+
 struct ScriptedMessage {
     ScriptedMessage() = default;
     ScriptedMessage(uint32_t f, uint32_t m, uintptr_t w, intptr_t l, std::string d = {})
@@ -30,3 +32,5 @@ std::optional<std::vector<ScriptedMessage>> ParseInputScript(std::string_view te
 // RETURN, ESCAPE, SPACE, CONTROL, SHIFT, UP, DOWN, LEFT, RIGHT, PRIOR, NEXT, DELETE, F1..F12,
 // letters and digits (any case); 0 for an unknown name.
 uint32_t VirtualKeyFromName(std::string_view name);
+
+}  // namespace tessaroy

@@ -10,6 +10,8 @@
 #include "platform/file_system.h"
 #include "platform/text_codec.h"
 
+namespace tessaroy {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -146,3 +148,5 @@ bool InstallGame(const std::string& gameDir, const std::string& target, std::str
     }
     return true;
 }
+
+}  // namespace tessaroy

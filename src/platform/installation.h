@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+namespace tessaroy {
+
 struct Installation {
     // Engine paths (CP932). The install path ends with a backslash; archive paths are complete
     // (relative names are joined to the install path).
@@ -26,3 +28,5 @@ std::optional<Installation> ReadInstallation(const std::string& nativePath,
 // Writes the user's installation file (or target) for the game in gameDir, from the install.ini
 // that the folder ships, with INSTALL_PATH set to the folder's absolute path.
 bool InstallGame(const std::string& gameDir, const std::string& target, std::string* why);
+
+}  // namespace tessaroy

@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <cstdlib>
 
+namespace tessaroy {
+
 namespace {
 int OpenLockFile(const std::string& name) {
     std::string path = CInstanceLock::LockPath(name);
@@ -60,3 +62,5 @@ bool CInstanceLock::IsHeld(const std::string& name) {
     ::close(fd);
     return held;
 }
+
+}  // namespace tessaroy

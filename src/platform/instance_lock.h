@@ -5,6 +5,8 @@
 
 #include <string>
 
+namespace tessaroy {
+
 class CInstanceLock {
 public:
     CInstanceLock() = default;
@@ -25,3 +27,5 @@ public:
 private:
     int m_fd = -1;
 };
+
+}  // namespace tessaroy

@@ -10,6 +10,8 @@ extern "C" {
 #include <cstdio>
 #include <mutex>
 
+namespace tessaroy {
+
 namespace {
 
 std::atomic<LibraryLogSink> g_sink{nullptr};
@@ -62,3 +64,5 @@ void SetLibraryLogSink(LibraryLogSink sink) {
     g_sink.store(sink);
     RouteLibraryLog();
 }
+
+}  // namespace tessaroy

@@ -4,9 +4,13 @@
 
 #include <string>
 
+namespace tessaroy {
+
 using LibraryLogSink = void (*)(const std::string& line);
 
 // Sets where the lines go (null: dropped) and takes the log over.
 void SetLibraryLogSink(LibraryLogSink sink);
 // Takes the log over if that has not happened yet; the decoders call it before they use libav.
 void RouteLibraryLog();
+
+}  // namespace tessaroy

@@ -5,6 +5,8 @@
 
 #include "platform/text_codec.h"
 
+namespace tessaroy {
+
 namespace {
 std::atomic<uint64_t> g_textRevision{0};
 }  // namespace
@@ -100,3 +102,5 @@ std::string CMenu::DisplayText(std::string_view textCp932) {
     }
     return Cp932ToUtf8(plain);
 }
+
+}  // namespace tessaroy

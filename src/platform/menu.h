@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+namespace tessaroy {
+
 class CMenu;
 
 struct MenuItem {
@@ -58,3 +60,5 @@ public:
 private:
     std::vector<MenuItem> m_items;
 };
+
+}  // namespace tessaroy

@@ -9,6 +9,8 @@
 
 #include "platform/text_codec.h"
 
+namespace tessaroy {
+
 namespace {
 std::mutex g_mutex;
 MessageBoxMode g_mode = MessageBoxMode::kNative;
@@ -129,3 +131,5 @@ int32_t ShowMessageBox(WindowHandle owner, std::string_view text, std::string_vi
     if (observer) observer(ucaption, utext, answer);
     return answer;
 }
+
+}  // namespace tessaroy

@@ -10,6 +10,9 @@
 #include "platform/messages.h"
 
 // Buttons and icons (combine one of each).
+
+namespace tessaroy {
+
 constexpr uint32_t MB_OK = 0x0000;
 constexpr uint32_t MB_OKCANCEL = 0x0001;
 constexpr uint32_t MB_YESNOCANCEL = 0x0003;
@@ -45,3 +48,5 @@ void SetHeadlessAnswer(int32_t answer);
 using MessageBoxObserver = std::function<void(const std::string& caption, const std::string& text,
                                               int32_t answer)>;
 void SetMessageBoxObserver(MessageBoxObserver observer);
+
+}  // namespace tessaroy

@@ -5,6 +5,8 @@
 #include <map>
 #include <mutex>
 
+namespace tessaroy {
+
 namespace {
 
 struct QueueState {
@@ -199,3 +201,5 @@ size_t QueuedMessageCount() {
     std::lock_guard lock(s.mutex);
     return s.queue.size();
 }
+
+}  // namespace tessaroy

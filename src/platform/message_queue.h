@@ -11,6 +11,9 @@
 #include "platform/messages.h"
 
 // A window procedure, as every window made by the platform has one.
+
+namespace tessaroy {
+
 using WindowProc = intptr_t (*)(WindowHandle wnd, uint32_t msg, uintptr_t wParam, intptr_t lParam);
 
 // Binds a procedure to a window handle (the window layer does this when it creates a window).
@@ -50,3 +53,5 @@ bool DestroyWindow(WindowHandle wnd);
 // Drops every queued message and the quit request (tests and a new run of the program).
 void ResetMessageQueue();
 size_t QueuedMessageCount();
+
+}  // namespace tessaroy

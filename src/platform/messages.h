@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+namespace tessaroy {
+
 struct WindowTag;
 using WindowHandle = WindowTag*;
 
@@ -127,3 +129,5 @@ constexpr uint32_t VK_F1 = 0x70;  // VK_F1 + n - 1 for Fn, up to F12
 constexpr uint32_t VK_F4 = 0x73;
 constexpr uint32_t VK_F12 = 0x7B;
 // Letters and digits are their upper-case ASCII codes.
+
+}  // namespace tessaroy

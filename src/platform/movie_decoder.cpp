@@ -23,6 +23,8 @@ extern "C" {
 #include "platform/file_system.h"
 #include "platform/library_log.h"
 
+namespace tessaroy {
+
 std::optional<std::string> MovieEnginePath(std::string_view installPath, std::string_view name) {
     if (name.empty()) return std::nullopt;
     // The three characters are below every second byte of a two-byte character, so a plain
@@ -685,3 +687,5 @@ bool MovieDecoder::ConvertFrame(const PixelView& target) {
     }
     return true;
 }
+
+}  // namespace tessaroy

@@ -15,6 +15,8 @@
 
 #include "platform/pixel_view.h"
 
+namespace tessaroy {
+
 class AudioMixer;
 
 // The engine path (CP932, backslashes) of a movie: install path + "Movie\" + name. Names come
@@ -95,3 +97,5 @@ private:
     uint32_t m_position = 0;
     uint64_t m_framesShown = 0;
 };
+
+}  // namespace tessaroy

@@ -6,6 +6,9 @@
 
 // The integer code carried by every surface. 0 is a device-independent bitmap that follows
 // the 888 rules (GDI mode).
+
+namespace tessaroy {
+
 enum PixelFormat : int32_t {
     kPixelFormatDib = 0,
     kPixelFormat555 = 555,
@@ -53,3 +56,5 @@ struct PlaneView {
     uint8_t* Row(int32_t y) const { return bytes + static_cast<intptr_t>(y) * pitch; }
     bool Empty() const { return bytes == nullptr || width <= 0 || height <= 0; }
 };
+
+}  // namespace tessaroy

@@ -5,6 +5,8 @@
 
 #include <imgui.h>
 
+namespace tessaroy {
+
 namespace {
 
 ImU32 Colour(uint32_t c) {
@@ -162,3 +164,5 @@ SaveDialogUiActions DrawSaveDialogUi(const SaveDialogUiState& s) {
     ImGui::End();
     return a;
 }
+
+}  // namespace tessaroy

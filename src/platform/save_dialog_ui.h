@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+namespace tessaroy {
+
 struct SaveDialogUiRow {
     std::string number, date, name;
     uint32_t colour = 0xFFFFFF;  // red in the low byte
@@ -52,3 +54,5 @@ struct SaveDialogUiActions {
 
 // Draws the dialog for one UI frame.
 SaveDialogUiActions DrawSaveDialogUi(const SaveDialogUiState& state);
+
+}  // namespace tessaroy

@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <mutex>
 
+namespace tessaroy {
+
 namespace {
 
 class Converter {
@@ -79,3 +81,5 @@ std::optional<std::string> Utf8ToCp932(std::string_view in, size_t* errorOffset)
     }
     return out;
 }
+
+}  // namespace tessaroy

@@ -8,6 +8,9 @@
 #include <string_view>
 
 // Invalid or unmappable bytes become U+FFFD, so display text never fails.
+
+namespace tessaroy {
+
 std::string Cp932ToUtf8(std::string_view cp932);
 
 // Converts UTF-8 to CP932. On a character CP932 cannot hold (or bad UTF-8) returns nullopt and,
@@ -16,3 +19,5 @@ std::optional<std::string> Utf8ToCp932(std::string_view utf8, size_t* errorOffse
 
 // True when the byte starts a two-byte CP932 character (0x81-0x9F, 0xE0-0xFC).
 constexpr bool IsSjisLead(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
+
+}  // namespace tessaroy

@@ -14,6 +14,8 @@
 #include "platform/menu.h"
 #include "platform/text_codec.h"
 
+namespace tessaroy {
+
 namespace {
 
 bool g_headless = false;
@@ -763,3 +765,5 @@ void PlatformWindow::TranslateEvent(const void* event) {
             break;
     }
 }
+
+}  // namespace tessaroy

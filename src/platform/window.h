@@ -15,6 +15,8 @@
 #include "platform/frame_sink.h"
 #include "platform/message_queue.h"
 
+namespace tessaroy {
+
 class CMenu;
 
 // Where the picture lies inside the window, in window pixels.
@@ -129,3 +131,5 @@ private:
     std::vector<uint32_t> m_frame;
     int32_t m_frameW = 0, m_frameH = 0;
 };
+
+}  // namespace tessaroy

@@ -3,6 +3,8 @@
 
 #include "platform/text_codec.h"
 
+namespace tessaroy {
+
 namespace {
 
 std::string S(std::string_view utf8) {
@@ -96,3 +98,5 @@ std::unique_ptr<CMenu> LoadMenuResource(uint32_t id) {
     }
     return menu;
 }
+
+}  // namespace tessaroy

@@ -7,6 +7,8 @@
 
 #include "platform/menu.h"
 
+namespace tessaroy {
+
 constexpr uint32_t IDR_MENU_DEBUG = 101;
 constexpr uint32_t IDR_MENU_POPUP = 116;
 constexpr uint32_t IDR_MENU_MAIN = 117;
@@ -57,3 +59,5 @@ enum MenuCommand : uint32_t {
 
 // The menu with that resource id, or null for an unknown id.
 std::unique_ptr<CMenu> LoadMenuResource(uint32_t id);
+
+}  // namespace tessaroy

@@ -9,6 +9,8 @@
 #include "task/kvt_window.h"
 #include "task/task_manager.h"
 
+namespace tessaroy {
+
 namespace {
 
 constexpr CGameTitle::MenuItem kNormalMenu[] = {
@@ -373,3 +375,5 @@ int32_t CGameTitle::WndProc(WindowHandle, uint32_t msg, uintptr_t wParam, intptr
         SelectByKey(wParam == VK_DOWN ? 1 : -1);
     return 0;
 }
+
+}  // namespace tessaroy

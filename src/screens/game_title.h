@@ -15,6 +15,8 @@
 #include "screens/pause_task.h"
 #include "task/task.h"
 
+namespace tessaroy {
+
 class CTaskManager;
 class CListenerList;
 class CTransitions;
@@ -115,3 +117,5 @@ private:
     bool m_running = false;
     CDirectDrawSurface m_old, m_new, m_picture, m_buttons;
 };
+
+}  // namespace tessaroy

@@ -6,6 +6,8 @@
 #include "task/kvt_window.h"
 #include "task/task_manager.h"
 
+namespace tessaroy {
+
 CPauseTask::CPauseTask(CTaskManager* tasks, CListenerList* listeners)
     : m_tasks(tasks), m_listeners(listeners) {
     SetName("CPauseTask::Proc");
@@ -59,3 +61,5 @@ int32_t CPauseTask::WndProc(WindowHandle, uint32_t msg, uintptr_t wParam, intptr
     }
     return 0;
 }
+
+}  // namespace tessaroy

@@ -7,6 +7,8 @@
 #include "effects/effect_link.h"
 #include "task/task.h"
 
+namespace tessaroy {
+
 class CTaskManager;
 class CListenerList;
 
@@ -38,3 +40,5 @@ private:
     uint32_t m_start = 0;
     int32_t m_skipped = 0;
 };
+
+}  // namespace tessaroy

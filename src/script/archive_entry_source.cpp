@@ -2,6 +2,8 @@
 #include "archive/archive.h"
 #include "script/entry_source.h"
 
+namespace tessaroy {
+
 std::optional<uint32_t> CArchiveEntrySource::EntrySize(const std::string& name) {
     uint32_t size = 0;
     if (m_archive.GetSize(name, &size) != 1) return std::nullopt;
@@ -11,3 +13,5 @@ std::optional<uint32_t> CArchiveEntrySource::EntrySize(const std::string& name) 
 std::optional<std::vector<uint8_t>> CArchiveEntrySource::ReadEntry(const std::string& name) {
     return m_archive.ReadAll(name);
 }
+
+}  // namespace tessaroy

@@ -13,6 +13,8 @@
 #include "script/scene_composer.h"
 #include "script/script_data.h"
 
+namespace tessaroy {
+
 namespace {
 
 std::string_view NameOf(const PartRecord& record) {
@@ -191,3 +193,5 @@ void CSceneComposer::ReapplyParts(ScriptState& state) {
         record.width = record.height = 0;
     }
 }
+
+}  // namespace tessaroy

@@ -7,6 +7,8 @@
 #include "core/csv.h"
 #include "core/diagnostics.h"
 
+namespace tessaroy {
+
 namespace {
 
 // True when the line holds a row of `count` fields; false (after a message) when it does not.
@@ -132,3 +134,5 @@ std::vector<std::pair<std::string, std::string>> CharacterTables::PictureNames()
         if (r.placement.picture != kNoPart) names.emplace_back("c_parts.csv", r.placement.picture);
     return names;
 }
+
+}  // namespace tessaroy

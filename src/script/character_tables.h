@@ -15,6 +15,9 @@
 #include <vector>
 
 // A part's picture ("NULL" for none) and its top-left corner within the base picture.
+
+namespace tessaroy {
+
 struct PartPlacement {
     std::string picture;
     int32_t x = 0;
@@ -72,3 +75,5 @@ private:
     std::vector<IndexEntry> m_baseIndex;
     std::vector<IndexEntry> m_partIndex;
 };
+
+}  // namespace tessaroy

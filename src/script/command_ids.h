@@ -5,6 +5,9 @@
 #include <cstdint>
 
 // One id per command, in the order of the groups.
+
+namespace tessaroy {
+
 enum class CommandId : uint16_t {
     kNone = 0,
     // flow
@@ -114,3 +117,5 @@ enum class CommandId : uint16_t {
     kDayDsp,
     kCount
 };
+
+}  // namespace tessaroy

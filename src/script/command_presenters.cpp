@@ -1,6 +1,8 @@
 // The presentation handlers by command id.
 #include "script/command_presenters.h"
 
+namespace tessaroy {
+
 void CCommandPresenters::Add(CommandId id, Handler handler) {
     const size_t i = size_t(id);
     if (i < m_handlers.size()) m_handlers[i] = std::move(handler);
@@ -22,3 +24,5 @@ bool CCommandPresenters::Run(CScriptData& data) const {
     m_handlers[i](data);
     return true;
 }
+
+}  // namespace tessaroy

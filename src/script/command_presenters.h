@@ -10,6 +10,8 @@
 
 #include "script/command_table.h"
 
+namespace tessaroy {
+
 class CCommandPresenters {
 public:
     using Handler = std::function<void(CScriptData& data)>;
@@ -25,3 +27,5 @@ public:
 private:
     std::array<Handler, size_t(CommandId::kCount)> m_handlers;
 };
+
+}  // namespace tessaroy

@@ -8,6 +8,8 @@
 #include <unordered_map>
 #include <vector>
 
+namespace tessaroy {
+
 namespace {
 
 std::string Lower(std::string_view s) {
@@ -69,3 +71,5 @@ const CommandSpec* CommandOf(CommandId id) {
 std::span<const CommandSpec> AllCommands() {
     return Table().entries;
 }
+
+}  // namespace tessaroy

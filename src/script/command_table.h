@@ -14,6 +14,8 @@
 #include "script/command_ids.h"
 #include "script/script_data.h"
 
+namespace tessaroy {
+
 using CommandHandler = StepResult (*)(CScriptData& data);
 
 enum class CommandGroup : uint8_t { kFlow, kVariable, kScene, kWindow, kChoice, kSound, kSystem };
@@ -58,3 +60,5 @@ struct ConditionParts {
     std::string right;
 };
 ConditionParts SplitCondition(std::string_view condition);
+
+}  // namespace tessaroy

@@ -7,6 +7,8 @@
 #include "core/sjis.h"
 #include "script/command_table.h"
 
+namespace tessaroy {
+
 namespace {
 
 bool Index(CScriptData& d, int limit, int32_t* n) {
@@ -102,3 +104,5 @@ const CommandSpec kCommands[] = {
 std::span<const CommandSpec> ChoiceCommands() {
     return kCommands;
 }
+
+}  // namespace tessaroy

@@ -6,6 +6,8 @@
 #include "platform/message_box.h"
 #include "script/command_table.h"
 
+namespace tessaroy {
+
 namespace {
 
 // One condition of If: left operand, operator of "=!<>" characters, right operand.
@@ -117,3 +119,5 @@ ConditionParts SplitCondition(std::string_view c) {
 std::span<const CommandSpec> FlowCommands() {
     return kCommands;
 }
+
+}  // namespace tessaroy

@@ -5,6 +5,8 @@
 
 #include "script/command_table.h"
 
+namespace tessaroy {
+
 namespace {
 
 template <StepResult R>
@@ -83,3 +85,5 @@ const CommandSpec kCommands[] = {
 std::span<const CommandSpec> SceneCommands() {
     return kCommands;
 }
+
+}  // namespace tessaroy

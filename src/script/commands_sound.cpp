@@ -6,6 +6,8 @@
 #include "core/sjis.h"
 #include "script/command_table.h"
 
+namespace tessaroy {
+
 namespace {
 
 int32_t Channel(CScriptData& d) {
@@ -64,3 +66,5 @@ const CommandSpec kCommands[] = {
 std::span<const CommandSpec> SoundCommands() {
     return kCommands;
 }
+
+}  // namespace tessaroy

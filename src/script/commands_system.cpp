@@ -7,6 +7,8 @@
 #include "platform/clock.h"
 #include "script/command_table.h"
 
+namespace tessaroy {
+
 namespace {
 
 bool On(const CScriptData& d) {
@@ -86,3 +88,5 @@ const CommandSpec kCommands[] = {
 std::span<const CommandSpec> SystemCommands() {
     return kCommands;
 }
+
+}  // namespace tessaroy

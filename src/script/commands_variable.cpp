@@ -7,6 +7,8 @@
 #include "core/random.h"
 #include "script/command_table.h"
 
+namespace tessaroy {
+
 namespace {
 
 int32_t Wrap(int64_t v) {
@@ -78,3 +80,5 @@ const CommandSpec kCommands[] = {
 std::span<const CommandSpec> VariableCommands() {
     return kCommands;
 }
+
+}  // namespace tessaroy

@@ -7,6 +7,8 @@
 #include "core/sjis.h"
 #include "script/command_table.h"
 
+namespace tessaroy {
+
 namespace {
 
 constexpr StepResult k1 = StepResult::kExecute;
@@ -17,6 +19,12 @@ bool On(const CScriptData& d) {
 }
 uint8_t Byte(int32_t v) {
     return static_cast<uint8_t>(std::clamp(v, 0, 255));
+}
+// Window and text positions are kept within this many pixels of the screen, so that what is
+// drawn relative to them (cells, the wait icon) stays far from overflowing.
+constexpr int32_t kPositionLimit = 100000;
+int32_t Position(int32_t v) {
+    return std::clamp(v, -kPositionLimit, kPositionLimit);
 }
 int32_t Saturate(int64_t v) {
     return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
@@ -34,8 +42,8 @@ StepResult WinClear(CScriptData& d) {
 
 StepResult WinPos(CScriptData& d) {
     WindowRecord& w = d.CurrentWindow();
-    w.x = d.ArgIs(0, "def") ? 10 : d.ArgValue(0);
-    w.y = d.ArgIs(1, "def") ? (w.novel ? 10 : 410) : d.ArgValue(1);
+    w.x = d.ArgIs(0, "def") ? 10 : Position(d.ArgValue(0));
+    w.y = d.ArgIs(1, "def") ? (w.novel ? 10 : 410) : Position(d.ArgValue(1));
     return k14;
 }
 
@@ -108,7 +116,7 @@ StepResult WinRubi(CScriptData& d) {
         int32_t length = 0;
         for (size_t i = 0; i < base.size();) {
             if (base[i] == '{') {
-                size_t close = base.find('}', i);
+                size_t close = IconReferenceEnd(base, i);
                 if (close != std::string_view::npos) {
                     length += 2;
                     i = close + 1;
@@ -153,8 +161,8 @@ StepResult WinSetDsp(CScriptData& d) {
 
 StepResult MesPos(CScriptData& d) {
     WindowRecord& w = d.CurrentWindow();
-    w.textX = d.ArgIs(0, "def") ? w.x : d.ArgValue(0);
-    w.textY = d.ArgIs(1, "def") ? w.y : d.ArgValue(1);
+    w.textX = d.ArgIs(0, "def") ? w.x : Position(d.ArgValue(0));
+    w.textY = d.ArgIs(1, "def") ? w.y : Position(d.ArgValue(1));
     return k14;
 }
 
@@ -214,3 +222,5 @@ const CommandSpec kCommands[] = {
 std::span<const CommandSpec> WindowCommands() {
     return kCommands;
 }
+
+}  // namespace tessaroy

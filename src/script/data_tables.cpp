@@ -8,6 +8,8 @@
 #include "core/sjis.h"
 #include "script/variable_store.h"
 
+namespace tessaroy {
+
 namespace {
 
 std::string_view Field(const CsvLine& line, size_t k) {
@@ -159,3 +161,5 @@ std::optional<std::string> DataTables::PictureRowSeen(
     }
     return open ? first : std::string("noflg");
 }
+
+}  // namespace tessaroy

@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+namespace tessaroy {
+
 class VariableStore;
 
 struct IconEntry {
@@ -77,3 +79,5 @@ private:
     std::vector<SceneEntry> m_scenes;
     std::vector<PictureRow> m_pictures;
 };
+
+}  // namespace tessaroy

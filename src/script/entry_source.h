@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+namespace tessaroy {
+
 class CArchive;
 
 class IEntrySource {
@@ -54,3 +56,5 @@ public:
 private:
     CArchive& m_archive;
 };
+
+}  // namespace tessaroy

@@ -7,6 +7,8 @@
 #include "effects/surface_ops.h"
 #include "gfx/direct_draw_surface.h"
 
+namespace tessaroy {
+
 CPicturePool::CPicturePool() = default;
 CPicturePool::~CPicturePool() = default;
 
@@ -106,3 +108,5 @@ void CPicturePool::StoreRecords(PoolSlotRecord (&records)[kPoolSlotCount]) const
         out.height = s.height;
     }
 }
+
+}  // namespace tessaroy

@@ -10,6 +10,8 @@
 
 #include "script/script_state.h"
 
+namespace tessaroy {
+
 class CArchive;
 class CDirectDrawSurface;
 
@@ -57,3 +59,5 @@ private:
 
     std::array<Slot, kSlots> m_slots;
 };
+
+}  // namespace tessaroy

@@ -17,6 +17,8 @@
 #include "script/command_table.h"
 #include "script/script_data.h"
 
+namespace tessaroy {
+
 namespace {
 
 std::string_view Field(const char* field, size_t size) {
@@ -553,3 +555,5 @@ void CSceneComposer::Effect(CScriptData& data) {
     }
     AfterStart(started);
 }
+
+}  // namespace tessaroy

@@ -16,6 +16,8 @@
 #include "script/picture_pool.h"
 #include "script/script_state.h"
 
+namespace tessaroy {
+
 class CArchive;
 class CEffectLink;
 class CScriptData;
@@ -147,3 +149,5 @@ private:
     CTransition* m_started = nullptr;
     std::array<std::unique_ptr<CDirectDrawSurface>, kLayerCount> m_partBuffers;
 };
+
+}  // namespace tessaroy

@@ -12,6 +12,8 @@
 #include "script/scene_composer.h"
 #include "script/script_data.h"
 
+namespace tessaroy {
+
 namespace {
 
 enum View { kRainView = 0, kSnowView = 1, kLeafView = 2 };
@@ -164,3 +166,5 @@ bool CSceneComposer::WeatherCommand(CScriptData& data) {
     }
     return true;
 }
+
+}  // namespace tessaroy

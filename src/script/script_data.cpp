@@ -11,6 +11,8 @@
 #include "script/command_table.h"
 #include "script/entry_source.h"
 
+namespace tessaroy {
+
 namespace {
 
 constexpr uint32_t kMaxScriptBytes = 64u << 20;  // far beyond any script; guards the allocation
@@ -404,3 +406,5 @@ StepResult CScriptData::ParseCommand(const char* statement, size_t length) {
     }
     return m_spec->handler(*this);
 }
+
+}  // namespace tessaroy

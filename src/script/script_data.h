@@ -24,6 +24,8 @@
 #include "script/system_data.h"
 #include "script/variable_store.h"
 
+namespace tessaroy {
+
 class IEntrySource;
 struct CommandSpec;
 
@@ -204,3 +206,5 @@ private:
     uint32_t m_line = 0;  // line of the statement being run
     bool m_reportedEnd = false;
 };
+
+}  // namespace tessaroy

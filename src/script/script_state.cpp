@@ -6,6 +6,8 @@
 
 #include "core/sjis.h"
 
+namespace tessaroy {
+
 namespace {
 
 template <size_t N>
@@ -160,3 +162,5 @@ bool DecodeScriptState(std::span<const uint8_t> bytes, ScriptState& out, std::st
     std::memcpy(&out, temp.get(), kScriptStateSize);
     return true;
 }
+
+}  // namespace tessaroy

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+namespace tessaroy {
+
 static_assert(std::endian::native == std::endian::little,
               "saved records are stored in the host's byte order, which must be little-endian");
 
@@ -273,3 +275,5 @@ std::vector<uint8_t> EncodeScriptState(const ScriptState& state);
 // wrong size or with an index or count out of range is refused (false, with the reason in
 // error) and out is left untouched.
 bool DecodeScriptState(std::span<const uint8_t> bytes, ScriptState& out, std::string* error);
+
+}  // namespace tessaroy

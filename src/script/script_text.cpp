@@ -7,6 +7,8 @@
 #include "core/diagnostics.h"
 #include "core/sjis.h"
 
+namespace tessaroy {
+
 namespace {
 constexpr unsigned char kLead = 0x81, kOpenName = 0x79, kCloseName = 0x7A;  // 【 and 】
 
@@ -203,3 +205,5 @@ int32_t CScriptText::KwOrdinal(uint32_t position) const {
     if (m_firstEnd < end) return -1;
     return m_kwBefore[end];
 }
+
+}  // namespace tessaroy

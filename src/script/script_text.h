@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+namespace tessaroy {
+
 class CScriptText {
 public:
     // A statement holds at most this many bytes (the engine's 1024-byte statement buffer).
@@ -46,3 +48,5 @@ private:
     std::vector<int32_t> m_kwBefore = {0};
     size_t m_firstEnd = SIZE_MAX;
 };
+
+}  // namespace tessaroy

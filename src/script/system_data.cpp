@@ -8,6 +8,8 @@
 #include "core/diagnostics.h"
 #include "core/sjis.h"
 
+namespace tessaroy {
+
 namespace {
 
 constexpr const char* kFileName = "system.dat";
@@ -148,3 +150,5 @@ void SetPictureSeen(SystemData& d, int32_t entryNumber) {
 bool IsPictureSeen(const SystemData& d, int32_t entryNumber) {
     return entryNumber >= 0 && entryNumber < kSeenFlagCount && d.seenFlags[entryNumber] != 0;
 }
+
+}  // namespace tessaroy

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+namespace tessaroy {
+
 static_assert(std::endian::native == std::endian::little);
 
 constexpr int kSpeakerCount = 40;
@@ -99,3 +101,5 @@ void DecodeSystemData(std::span<const uint8_t> bytes, SystemData& data,
 // Seen flags by picture archive entry number; numbers outside the table are ignored.
 void SetPictureSeen(SystemData& data, int32_t entryNumber);
 bool IsPictureSeen(const SystemData& data, int32_t entryNumber);
+
+}  // namespace tessaroy

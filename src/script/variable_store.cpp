@@ -8,6 +8,8 @@
 #include "core/diagnostics.h"
 #include "core/sjis.h"
 
+namespace tessaroy {
+
 namespace {
 int32_t Clamp(const VariableRecord& r, int32_t v) {
     if (v < r.minimum) v = r.minimum;
@@ -88,3 +90,5 @@ void VariableStore::LoadTable(std::span<const uint8_t> csv, std::string_view fil
         Declare(name, ReadDecimal(field(1)), ReadDecimal(field(2)), ReadDecimal(field(3)));
     }
 }
+
+}  // namespace tessaroy

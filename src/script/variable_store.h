@@ -8,6 +8,8 @@
 #include <span>
 #include <string_view>
 
+namespace tessaroy {
+
 struct VariableRecord {
     char name[20];
     int32_t value;
@@ -53,3 +55,5 @@ private:
     std::array<VariableRecord, kCapacity> m_records;
     int32_t m_count = 0;
 };
+
+}  // namespace tessaroy

@@ -6,6 +6,8 @@
 #include "core/error_log.h"
 #include "sound/decoder_log.h"
 
+namespace tessaroy {
+
 namespace {
 
 // MPEG-1 bitrates in kbit/s by layer (I, II, III) and index; 0 marks the free and bad indices.
@@ -159,3 +161,5 @@ void CAcm::Close() {
     m_mp3 = Mp3Stream{};
     m_open = 0;
 }
+
+}  // namespace tessaroy

@@ -10,6 +10,9 @@
 #include "platform/audio_format.h"
 
 // What the MP3 parser found.
+
+namespace tessaroy {
+
 struct Mp3Stream {
     WaveFormat format;  // the Layer-3 wave format of the first frame
     uint32_t frameSize = 0;
@@ -76,3 +79,5 @@ private:
     Mp3Stream m_mp3;
     int32_t m_open = 0;
 };
+
+}  // namespace tessaroy

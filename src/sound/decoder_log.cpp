@@ -4,6 +4,8 @@
 #include "core/error_log.h"
 #include "platform/library_log.h"
 
+namespace tessaroy {
+
 void LogDecoderMessages() {
     static const bool once = [] {
         SetLibraryLogSink(
@@ -12,3 +14,5 @@ void LogDecoderMessages() {
     }();
     (void)once;
 }
+
+}  // namespace tessaroy

@@ -2,5 +2,9 @@
 // to the terminal.
 #pragma once
 
+namespace tessaroy {
+
 // Sets the error log as the libraries' sink; the sound and movie code call it before decoding.
 void LogDecoderMessages();
+
+}  // namespace tessaroy

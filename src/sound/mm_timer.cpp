@@ -3,6 +3,8 @@
 
 #include "platform/clock.h"
 
+namespace tessaroy {
+
 CMMTimer::~CMMTimer() {
     StopTimer();
 }
@@ -22,3 +24,5 @@ uint32_t CMMTimer::DetachTimer() {
 void CMMTimer::KillTimer(uint32_t id) {
     if (id) TimerService::Global().Kill(id);
 }
+
+}  // namespace tessaroy

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <functional>
 
+namespace tessaroy {
+
 class CMMTimer {
 public:
     CMMTimer() = default;
@@ -25,3 +27,5 @@ public:
 private:
     uint32_t m_timerId = 0;
 };
+
+}  // namespace tessaroy

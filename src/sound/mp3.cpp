@@ -8,6 +8,8 @@
 #include "core/error_log.h"
 #include "sound/riff_reader.h"
 
+namespace tessaroy {
+
 int32_t CMp3::Open(const uint8_t* data, uint32_t size) {
     std::lock_guard<std::recursive_mutex> lock(m_lock);
     Close();
@@ -195,3 +197,5 @@ bool CMp3::Ended() const {
     std::lock_guard<std::recursive_mutex> lock(m_lock);
     return m_ended != 0;
 }
+
+}  // namespace tessaroy

@@ -9,6 +9,8 @@
 
 #include "sound/acm.h"
 
+namespace tessaroy {
+
 class CMp3 {
 public:
     enum OpenResult : int32_t {
@@ -58,3 +60,5 @@ private:
     uint64_t m_passProduced = 0;
     int32_t m_open = 0;
 };
+
+}  // namespace tessaroy

@@ -6,6 +6,8 @@
 
 #include "core/error_log.h"
 
+namespace tessaroy {
+
 namespace {
 // Consecutive holes or decoding errors after which the data counts as ended: a corrupt stream
 // must not keep the refill thread reading for ever.
@@ -208,3 +210,5 @@ int COggVorbis::SourceClose() {
 long COggVorbis::SourceTell() {
     return static_cast<long>(m_position);
 }
+
+}  // namespace tessaroy

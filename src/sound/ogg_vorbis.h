@@ -9,6 +9,8 @@
 #include "platform/audio_format.h"
 #include "platform/audio_vorbis.h"
 
+namespace tessaroy {
+
 class COggVorbis : public IVorbisSource {
 public:
     enum OpenResult : int32_t { kOpenOk = 0, kOpenFailed = 1, kNotOgg = 2 };
@@ -63,3 +65,5 @@ private:
     uint8_t m_carry[kCarrySize] = {};
     uint32_t m_carryLength = 0;
 };
+
+}  // namespace tessaroy

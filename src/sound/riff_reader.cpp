@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstring>
 
+namespace tessaroy {
+
 namespace {
 uint32_t Get32(const uint8_t* p) {
     return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
@@ -41,3 +43,5 @@ int32_t ParseRiffWave(const uint8_t* bytes, size_t size, RiffWave* out) {
     if (!haveData) return kRiffNoData;
     return kRiffOk;
 }
+
+}  // namespace tessaroy

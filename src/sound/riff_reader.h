@@ -8,6 +8,8 @@
 
 #include "platform/audio_format.h"
 
+namespace tessaroy {
+
 struct RiffWave {
     WaveFormat format;
     const uint8_t* data = nullptr;  // the "data" chunk's bytes (inside the caller's memory)
@@ -26,3 +28,5 @@ int32_t ParseRiffWave(const uint8_t* bytes, size_t size, RiffWave* out);
 
 // True when the bytes begin as a RIFF WAVE file.
 bool LooksLikeRiffWave(const uint8_t* bytes, size_t size);
+
+}  // namespace tessaroy

@@ -11,6 +11,8 @@
 #include "sound/riff_reader.h"
 #include "sound/sound_manager.h"
 
+namespace tessaroy {
+
 namespace {
 constexpr uint32_t kStaticFlags =
     kAudioCapsGlobalFocus | kAudioCapsCtrlVolume | kAudioCapsCtrlPan | kAudioCapsCtrlFrequency;
@@ -515,3 +517,5 @@ WaveFormat CSoundBuffer::Format() const {
     Lock lock(m_lock);
     return m_dsb ? m_dsb->Format() : WaveFormat{};
 }
+
+}  // namespace tessaroy

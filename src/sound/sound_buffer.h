@@ -20,6 +20,8 @@
 #include "sound/mp3.h"
 #include "sound/ogg_vorbis.h"
 
+namespace tessaroy {
+
 class CSoundManager;
 
 class CSoundBuffer : public CMMTimer {
@@ -127,3 +129,5 @@ private:
     std::atomic<CSoundManager*> m_manager{nullptr};
     AudioMixer* m_device = nullptr;  // what the buffer was made on, for a rebuild
 };
+
+}  // namespace tessaroy

@@ -10,6 +10,8 @@
 #include "sound/sound_manager.h"
 #include "task/task_manager.h"
 
+namespace tessaroy {
+
 CSoundChannel::CSoundChannel() {
     SetName("CSoundChannel::FadeProc");
     SetListenerName("CSoundChannel");
@@ -207,3 +209,5 @@ void CSoundChannel::FadeProc() {
 int32_t CSoundChannel::WndProc(WindowHandle, uint32_t, uintptr_t, intptr_t) {
     return 0;
 }
+
+}  // namespace tessaroy

@@ -10,6 +10,8 @@
 #include "sound/sound_buffer.h"
 #include "task/task.h"
 
+namespace tessaroy {
+
 class CArchive;
 class CSoundManager;
 class CTaskManager;
@@ -96,3 +98,5 @@ private:
     CTaskManager* m_tasks = nullptr;
     std::function<void()> m_fadeNotify;
 };
+
+}  // namespace tessaroy

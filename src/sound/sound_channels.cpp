@@ -4,6 +4,8 @@
 #include <cctype>
 #include <string>
 
+namespace tessaroy {
+
 namespace {
 constexpr const char* kNames[kScriptSoundChannels] = {"bgm01", "bgm02",   "se01",    "se02",
                                                       "se03",  "voice01", "voice02", "voice03"};
@@ -108,3 +110,5 @@ void CAppSoundChannels::StopAll() {
     m_music.Stop();
     m_interface.Stop();
 }
+
+}  // namespace tessaroy

@@ -9,6 +9,8 @@
 
 #include "sound/sound_channel.h"
 
+namespace tessaroy {
+
 class CArchive;
 class CSoundManager;
 class CTaskManager;
@@ -72,3 +74,5 @@ private:
     CSoundChannel m_music;
     CSoundChannel m_interface;
 };
+
+}  // namespace tessaroy

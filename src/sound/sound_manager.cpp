@@ -6,6 +6,8 @@
 #include "core/error_log.h"
 #include "sound/sound_buffer.h"
 
+namespace tessaroy {
+
 CSoundManager::CSoundManager() : CMsgListener("CSoundManager") {}
 
 CSoundManager::~CSoundManager() {
@@ -92,3 +94,5 @@ int32_t CSoundManager::OnActivateApp(uint32_t message, uintptr_t activating) {
 int32_t CSoundManager::WndProc(WindowHandle, uint32_t msg, uintptr_t wParam, intptr_t) {
     return OnActivateApp(msg, wParam);
 }
+
+}  // namespace tessaroy

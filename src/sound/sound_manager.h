@@ -11,6 +11,8 @@
 #include "platform/audio_output.h"
 #include "task/msg_listener.h"
 
+namespace tessaroy {
+
 class CSoundBuffer;
 
 class CSoundManager : public CMsgListener {
@@ -48,3 +50,5 @@ private:
     mutable std::mutex m_listLock;
     std::vector<CSoundBuffer*> m_buffers;
 };
+
+}  // namespace tessaroy

@@ -5,6 +5,8 @@
 
 #include "core/app_text.h"
 
+namespace tessaroy {
+
 bool CListenerList::Contains(const CMsgListener* listener) const {
     return std::find(m_list.begin(), m_list.end(), listener) != m_list.end();
 }
@@ -144,3 +146,5 @@ intptr_t CKVTWindow::SharedWindowProc(WindowHandle wnd, uint32_t msg, uintptr_t 
     if (msg == WM_DESTROY) RemoveWindowProp(wnd, kPropertyName);
     return self->IsDialog() ? 0 : result;
 }
+
+}  // namespace tessaroy

@@ -11,6 +11,8 @@
 #include "platform/window.h"
 #include "task/msg_listener.h"
 
+namespace tessaroy {
+
 class CMenu;
 
 class CListenerList : public IListenerHolder {
@@ -91,3 +93,5 @@ private:
     int32_t m_dialog = 0;
     PlatformWindow m_platform;
 };
+
+}  // namespace tessaroy

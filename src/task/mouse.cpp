@@ -3,6 +3,8 @@
 
 #include "platform/window.h"
 
+namespace tessaroy {
+
 namespace {
 int32_t g_x = 0;
 int32_t g_y = 0;
@@ -41,3 +43,5 @@ int32_t CMouse::WndProc(WindowHandle wnd, uint32_t msg, uintptr_t, intptr_t lPar
     }
     return 0;
 }
+
+}  // namespace tessaroy

@@ -8,6 +8,8 @@
 
 #include "task/msg_listener.h"
 
+namespace tessaroy {
+
 class CMouse : public CMsgListener {
 public:
     CMouse() : CMsgListener("CMouse") {}
@@ -22,3 +24,5 @@ CMouse& Mouse();
 // above the window reads as a large value.
 std::pair<int32_t, int32_t> GetMousePos();
 void SetMousePosForTest(int32_t x, int32_t y);
+
+}  // namespace tessaroy

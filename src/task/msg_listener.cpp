@@ -5,6 +5,8 @@
 #include <mutex>
 #include <vector>
 
+namespace tessaroy {
+
 namespace {
 // Never destroyed: listeners with static storage may go after every other static.
 std::mutex& HoldersMutex() {
@@ -36,3 +38,5 @@ CMsgListener::~CMsgListener() {
     }
     for (IListenerHolder* h : holders) h->Forget(this);
 }
+
+}  // namespace tessaroy

@@ -7,6 +7,8 @@
 
 #include "platform/messages.h"
 
+namespace tessaroy {
+
 class CMsgListener;
 
 // A list that holds listeners registers itself here, so that a listener being destroyed is
@@ -44,3 +46,5 @@ private:
     int32_t m_mute = 0;
     int32_t m_persistent = 0;
 };
+
+}  // namespace tessaroy

@@ -3,6 +3,8 @@
 
 #include "task/msg_listener.h"
 
+namespace tessaroy {
+
 CTask::CTask() {
     for (auto& p : m_procs) p = &CTask::Nothing;
 }
@@ -24,3 +26,5 @@ void CTask::Kill() {
     m_kill = 1;
     if (CMsgListener* l = ListenerPart()) l->SetRemoved(1);
 }
+
+}  // namespace tessaroy

@@ -7,6 +7,8 @@
 
 #include "task/msg_listener.h"
 
+namespace tessaroy {
+
 class CTaskManager;
 
 class CTask {
@@ -72,3 +74,5 @@ class CListenerTask : public CTask, public CMsgListener {
 public:
     CMsgListener* ListenerPart() override { return this; }
 };
+
+}  // namespace tessaroy

@@ -1,6 +1,8 @@
 // The ordered task list.
 #include "task/task_manager.h"
 
+namespace tessaroy {
+
 CTaskManager::CTaskManager() {
     m_head.SetName("HeadTask");
     m_tail.SetName("TailTask");
@@ -104,3 +106,5 @@ void CTaskManager::FlushPending() {
     pending.swap(m_pending);
     for (CTask* t : pending) delete t;
 }
+
+}  // namespace tessaroy

@@ -7,6 +7,8 @@
 
 #include "task/task.h"
 
+namespace tessaroy {
+
 class CTaskManager {
 public:
     static constexpr uint32_t kPriorityOrdinary = 0x80000000u;
@@ -42,3 +44,5 @@ private:
     std::vector<CTask*> m_pending;
     int32_t m_queuedInPhase = 0;
 };
+
+}  // namespace tessaroy

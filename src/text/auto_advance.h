@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+namespace tessaroy {
+
 class CAutoAdvance {
 public:
     // Milliseconds for an auto speed option: (speed + 1) x 500.
@@ -53,3 +55,5 @@ private:
     uint32_t m_start = 0;
     uint32_t m_duration = 0;
 };
+
+}  // namespace tessaroy

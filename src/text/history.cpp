@@ -15,6 +15,8 @@
 #include "text/mes_win_draw.h"
 #include "text/message_page.h"
 
+namespace tessaroy {
+
 namespace {
 
 constexpr int32_t kBarX = 780;
@@ -401,3 +403,5 @@ void CHistory::DrawScrollBar() {
     (void)HardwareStretchBlt(screen, kBarX, t + 2, kBarWidth, unit + 1, *pic, 0, 147, kBarWidth, 1);
     (void)Blt(screen, kBarX, t + unit + 2, kBarWidth, 2, *pic, 0, 148, mode);
 }
+
+}  // namespace tessaroy

@@ -15,6 +15,8 @@
 #include "sound/sound_channel.h"
 #include "task/task.h"
 
+namespace tessaroy {
+
 class CArchive;
 class CListenerList;
 class CSoundManager;
@@ -170,3 +172,5 @@ private:
     int32_t m_pressHit = kNone;
     bool m_pressSeen = false;
 };
+
+}  // namespace tessaroy

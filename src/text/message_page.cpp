@@ -6,9 +6,12 @@
 #include <string>
 
 #include "core/error_log.h"
+#include "core/sjis.h"
 #include "gfx/direct_draw_surface.h"
 #include "platform/text_codec.h"
 #include "script/system_data.h"
+
+namespace tessaroy {
 
 namespace {
 
@@ -54,7 +57,9 @@ void FillCell(TextCell& cell, const FontRecord& font, std::string_view bytes) {
     cell.b = font.b;
 }
 
-// The ruby cells of one record over its base cell; answers how many were added.
+// The ruby cells of one record over its base cell, whose line is still open (its cells get the
+// line gap gap + 2 when it closes). The reading's cell count is its character count, so a
+// half-width or odd-length reading keeps all its characters.
 void LayoutRuby(MessagePage& page, const RubyRecord& ruby, const TextCell& base, int32_t gap) {
     size_t textLength = strnlen(ruby.text, sizeof ruby.text);
     std::vector<TextCharacter> chars =
@@ -82,7 +87,10 @@ void LayoutRuby(MessagePage& page, const RubyRecord& ruby, const TextCell& base,
         cell.width = kRubyCellSize;
         cell.height = kRubyCellSize;
         cell.x = base.x + span / 2 - (slack + kRubyCellSize * m) / 2 + j * (kRubyCellSize + spread);
-        cell.y = base.y + gap;
+        // The reading sits just above its base's glyphs (which leave about a 25th of their
+        // height blank at the top), reaching into the line gap above and, on the first
+        // line, the page's top margin; the base cells stay where the layout put them.
+        cell.y = base.y + gap + 2 + base.height / 25 - kRubyCellSize;
         cell.r = cell.g = cell.b = 255;
     }
 }
@@ -100,8 +108,8 @@ int32_t AppendText(MessagePage& page, const FontRecord& font, std::string_view t
         bool icon = false;
         int32_t iconIndex = -1;
         unsigned char c = static_cast<unsigned char>(text[i]);
-        if (c == '{' && text.find('}', i + 1) != std::string_view::npos) {
-            size_t close = text.find('}', i + 1);
+        const size_t close = c == '{' ? IconReferenceEnd(text, i) : std::string_view::npos;
+        if (close != std::string_view::npos) {
             icon = true;
             if (icons) iconIndex = icons(text.substr(i + 1, close - i - 1));
             bytes = std::string_view(kIconGlyph, 2);
@@ -258,3 +266,5 @@ void DrawPage(CDirectDrawSurface& surface, const MessagePage& page, int32_t dx, 
                             kRubyCellSize, 255, 255, 255, ctx.settings);
     }
 }
+
+}  // namespace tessaroy

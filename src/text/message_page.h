@@ -11,6 +11,8 @@
 #include "script/script_state.h"
 #include "text/text_draw.h"
 
+namespace tessaroy {
+
 class CDirectDrawSurface;
 class DataTables;
 struct SystemData;
@@ -65,3 +67,5 @@ void PageCellColour(const MessagePage& page, const TextCell& cell, const PageDra
 // cells in white at 11 x 11.
 void DrawPage(CDirectDrawSurface& surface, const MessagePage& page, int32_t dx, int32_t dy,
               int32_t allowRead, const PageDrawContext& ctx);
+
+}  // namespace tessaroy

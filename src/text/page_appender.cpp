@@ -4,6 +4,8 @@
 #include "script/script_data.h"
 #include "text/message_page.h"
 
+namespace tessaroy {
+
 void InstallPageAppender(CScriptData& data) {
     CScriptData* d = &data;
     data.SetAppendText([d](MessagePage& page, const FontRecord& font, std::string_view text) {
@@ -11,3 +13,5 @@ void InstallPageAppender(CScriptData& data) {
                    [d](std::string_view name) { return d->Tables().FindIcon(name); });
     });
 }
+
+}  // namespace tessaroy

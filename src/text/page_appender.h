@@ -2,7 +2,11 @@
 // looked up in the script data's icon list.
 #pragma once
 
+namespace tessaroy {
+
 class CScriptData;
 
 // Makes every text line, number, ruby base and line break of the script go through AppendText.
 void InstallPageAppender(CScriptData& data);
+
+}  // namespace tessaroy

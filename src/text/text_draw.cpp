@@ -13,6 +13,8 @@
 #include "platform/glyph_service.h"
 #include "script/system_data.h"
 
+namespace tessaroy {
+
 namespace {
 
 // "ＭＳ ゴシック" in CP932.
@@ -654,3 +656,5 @@ void DrawStyledString(CTextDraw& renderer, CDirectDrawSurface& surface, std::str
         cx += c.fullWidth ? kCell : kCell / 2;
     }
 }
+
+}  // namespace tessaroy

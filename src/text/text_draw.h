@@ -17,6 +17,8 @@
 #include "gfx/device_context.h"
 #include "platform/pixel_view.h"
 
+namespace tessaroy {
+
 class CDirectDrawSurface;
 struct SystemData;
 
@@ -182,3 +184,5 @@ void DrawStyledCharacter(CTextDraw& renderer, CDirectDrawSurface& surface,
 void DrawStyledString(CTextDraw& renderer, CDirectDrawSurface& surface, std::string_view text,
                       int32_t x, int32_t y, int32_t r, int32_t g, int32_t b, int32_t alreadyRead,
                       const TextSettings& settings, bool lineAlreadyRead);
+
+}  // namespace tessaroy

@@ -21,6 +21,8 @@
 #include "support/tiny_game.h"
 #include "task/mouse.h"
 
+using namespace tessaroy;
+
 namespace {
 
 struct Box {

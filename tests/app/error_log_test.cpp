@@ -10,6 +10,8 @@
 
 #include "support/temp_dir.h"
 
+using namespace tessaroy;
+
 namespace {
 
 TEST(ErrorLog, LineIsDateTimeColonMessageInLocalTime) {

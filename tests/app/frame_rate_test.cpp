@@ -8,6 +8,8 @@
 
 #include "platform/clock.h"
 
+using namespace tessaroy;
+
 namespace {
 
 class FrameRateTest : public ::testing::Test {

@@ -10,6 +10,8 @@
 #include "platform/message_queue.h"
 #include "task/kvt_window.h"
 
+using namespace tessaroy;
+
 namespace {
 
 std::vector<std::string> g_seen;

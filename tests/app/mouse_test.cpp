@@ -4,6 +4,8 @@
 #include "platform/window.h"
 #include "task/mouse.h"
 
+using namespace tessaroy;
+
 namespace {
 
 WindowHandle Wnd() {

@@ -15,6 +15,8 @@
 #include "platform/file_system.h"
 #include "platform/text_codec.h"
 
+using namespace tessaroy;
+
 namespace fs = std::filesystem;
 
 namespace {

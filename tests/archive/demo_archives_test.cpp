@@ -8,6 +8,8 @@
 #include "app/game_archives.h"
 #include "platform/message_box.h"
 
+using namespace tessaroy;
+
 namespace {
 
 TEST(DemoArchives, InstallFileNamesSixReadableArchives) {

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+using namespace tessaroy;
+
 namespace {
 
 std::vector<uint8_t> Bytes(std::string_view s) {

@@ -15,6 +15,8 @@
 #include "support/program_run.h"
 #include "support/temp_dir.h"
 
+using namespace tessaroy;
+
 namespace {
 
 using testsupport::TempDir;

@@ -13,6 +13,8 @@
 #include "gfx/dib.h"
 #include "support/temp_dir.h"
 
+using namespace tessaroy;
+
 namespace {
 
 namespace fs = std::filesystem;

@@ -13,6 +13,8 @@
 #include "support/temp_dir.h"
 #include "support/tiny_game.h"
 
+using namespace tessaroy;
+
 namespace {
 
 class Headless : public ::testing::Test {

@@ -20,6 +20,8 @@
 #include "support/program_run.h"
 #include "support/temp_dir.h"
 
+using namespace tessaroy;
+
 namespace {
 
 constexpr const char* kInnerVariable = "TESSAROY_REAL_PICTURE_SHOT";

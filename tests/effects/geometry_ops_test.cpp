@@ -13,6 +13,8 @@
 #include "pixel_model.h"
 #include "test_image.h"
 
+using namespace tessaroy;
+
 namespace {
 
 using namespace pixel_ops;

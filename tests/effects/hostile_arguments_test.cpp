@@ -12,6 +12,8 @@
 #include "effects/pixel_ops.h"
 #include "test_image.h"
 
+using namespace tessaroy;
+
 namespace {
 
 using namespace pixel_ops;

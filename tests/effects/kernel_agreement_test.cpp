@@ -11,6 +11,8 @@
 
 #include "effects/pixel_kernels.h"
 
+using namespace tessaroy;
+
 namespace {
 
 struct Rows {

@@ -11,6 +11,8 @@
 
 #include "effects/pixel_kernels.h"
 
+using namespace tessaroy;
+
 namespace {
 
 // One weight pattern: `runs` lists (length, weight) pairs repeated over the row, weight -1 being

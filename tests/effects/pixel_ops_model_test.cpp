@@ -12,6 +12,8 @@
 #include "pixel_model.h"
 #include "test_image.h"
 
+using namespace tessaroy;
+
 namespace {
 
 using Config = std::tuple<KernelLevel, int32_t, BlendPath>;

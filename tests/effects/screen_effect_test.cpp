@@ -13,6 +13,8 @@
 #include "effects/geometry_ops.h"
 #include "transition_fixture.h"
 
+using namespace tessaroy;
+
 namespace {
 
 constexpr double kTwoPi = 2.0 * std::numbers::pi;

@@ -9,6 +9,8 @@
 #include "gfx/surface_fixture.h"
 #include "test_image.h"
 
+using namespace tessaroy;
+
 namespace {
 
 class SurfaceOps : public SurfaceTest, public ::testing::WithParamInterface<int32_t> {

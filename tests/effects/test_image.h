@@ -12,12 +12,17 @@
 #include "platform/frame_sink.h"
 #include "platform/pixel_view.h"
 
+using namespace tessaroy;
+
+// Found by argument-dependent lookup from inside the test macros.
+namespace tessaroy {
 inline bool operator==(const FrameRect& a, const FrameRect& b) {
     return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
 }
 inline std::ostream& operator<<(std::ostream& o, const FrameRect& r) {
     return o << "(" << r.left << ", " << r.top << ", " << r.right << ", " << r.bottom << ")";
 }
+}  // namespace tessaroy
 
 inline int32_t TestBpp(int32_t format) {
     return BytesPerPixel(format);

@@ -23,6 +23,8 @@
 #include "task/kvt_window.h"
 #include "task/task_manager.h"
 
+using namespace tessaroy;
+
 constexpr int32_t kW = 32, kH = 24;
 
 // A picture as 0x00RRGGBB values, row-major.

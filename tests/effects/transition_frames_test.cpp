@@ -11,6 +11,8 @@
 #include "effects/pixel_ops.h"
 #include "transition_fixture.h"
 
+using namespace tessaroy;
+
 namespace {
 
 constexpr double kTwoPi = 2.0 * std::numbers::pi;

@@ -9,6 +9,8 @@
 #include "app/adv_system_app.h"
 #include "transition_fixture.h"
 
+using namespace tessaroy;
+
 namespace {
 
 using LifecycleTest = TransitionTest;

@@ -21,6 +21,8 @@
 #include "platform/clock.h"
 #include "support/bmp_writer.h"
 
+using namespace tessaroy;
+
 namespace {
 
 constexpr int32_t kW = 160, kH = 120;

@@ -10,6 +10,8 @@
 #include "gfx/picture_archive.h"
 #include "support/bmp_writer.h"
 
+using namespace tessaroy;
+
 namespace {
 
 void FillPattern(CAlphaPlane& p, uint32_t seed) {

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <vector>
 
+using namespace tessaroy;
+
 namespace {
 struct Buffer {
     std::vector<uint8_t> bytes;

@@ -17,6 +17,8 @@
 #include "platform/messages.h"
 #include "support/bmp_writer.h"
 
+using namespace tessaroy;
+
 namespace {
 
 // Keeps what each present copied, converted to 0x00RRGGBB, in a frame of its own.

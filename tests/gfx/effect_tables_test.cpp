@@ -11,6 +11,8 @@
 
 #include "gfx/vector_math.h"
 
+using namespace tessaroy;
+
 namespace {
 
 const EffectTables& Screen() {

@@ -14,6 +14,8 @@
 #include "archive/archive_writer.h"
 #include "platform/file_system.h"
 
+using namespace tessaroy;
+
 class PictureArchive {
 public:
     explicit PictureArchive(const std::vector<ArchiveEntryData>& entries) {

@@ -9,6 +9,8 @@
 #include "gfx/direct_draw_surface.h"
 #include "platform/frame_sink.h"
 
+using namespace tessaroy;
+
 constexpr int32_t kAllFormats[] = {kPixelFormat555, kPixelFormat565, kPixelFormat888,
                                    kPixelFormat8888, kPixelFormatDib};
 

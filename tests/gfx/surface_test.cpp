@@ -13,6 +13,8 @@
 #include "platform/messages.h"
 #include "support/bmp_writer.h"
 
+using namespace tessaroy;
+
 namespace {
 
 void ExpectShowsPicture(const CDirectDrawSurface& s, const BmpPicture& p) {

@@ -17,6 +17,8 @@
 #include "support/movie_fixture.h"
 #include "support/temp_dir.h"
 
+using namespace tessaroy;
+
 namespace {
 
 using fixtures::MovieSpec;

@@ -26,6 +26,8 @@
 #include "task/kvt_window.h"
 #include "task/task_manager.h"
 
+using namespace tessaroy;
+
 namespace {
 
 using fixtures::MovieSpec;

@@ -14,6 +14,8 @@
 #include "script/script_data.h"
 #include "support/temp_dir.h"
 
+using namespace tessaroy;
+
 namespace {
 
 using Result = CReadFlags::LoadResult;

@@ -19,6 +19,8 @@
 #include "script/script_data.h"
 #include "support/temp_dir.h"
 
+using namespace tessaroy;
+
 namespace {
 
 // The game's host with the questions answered by the test.

@@ -18,6 +18,8 @@
 #include "script/script_data.h"
 #include "support/temp_dir.h"
 
+using namespace tessaroy;
+
 namespace {
 
 class SaveFileTest : public ::testing::Test {

@@ -14,6 +14,8 @@
 #include "support/cp932_text.h"
 #include "support/temp_dir.h"
 
+using namespace tessaroy;
+
 namespace {
 
 class SystemDataTest : public ::testing::Test {

@@ -9,6 +9,8 @@
 #include "platform/input_script.h"
 #include "platform/window.h"
 
+using namespace tessaroy;
+
 namespace {
 
 TEST(DialogScript, InputLinesKeepTheirTextAndFrame) {

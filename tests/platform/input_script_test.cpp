@@ -5,6 +5,8 @@
 
 #include "platform/messages.h"
 
+using namespace tessaroy;
+
 namespace {
 
 using M = ScriptedMessage;

@@ -7,6 +7,8 @@
 #include "platform/text_codec.h"
 #include "support/temp_dir.h"
 
+using namespace tessaroy;
+
 namespace {
 
 const char* const kComplete =

@@ -8,6 +8,8 @@
 
 #include "support/temp_dir.h"
 
+using namespace tessaroy;
+
 namespace {
 
 TEST(InstanceLock, OneHolderAtATime) {

@@ -6,6 +6,8 @@
 #include "core/app_text.h"
 #include "resources/menus.h"
 
+using namespace tessaroy;
+
 namespace {
 
 TEST(Menu, ItemsAreFoundThroughSubmenusAndAnswerTheirPreviousState) {

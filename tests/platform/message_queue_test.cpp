@@ -6,6 +6,8 @@
 
 #include <vector>
 
+using namespace tessaroy;
+
 namespace {
 
 WindowHandle W(uintptr_t n) {

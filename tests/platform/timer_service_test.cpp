@@ -10,6 +10,8 @@
 
 #include "platform/clock.h"
 
+using namespace tessaroy;
+
 namespace {
 
 TEST(TimerService, KillWaitsForARunningCallback) {

@@ -8,6 +8,8 @@
 
 #include "platform/message_queue.h"
 
+using namespace tessaroy;
+
 namespace {
 
 TEST(WindowMapping, ThePictureKeepsItsAspectAndTheMouseMapsBack) {

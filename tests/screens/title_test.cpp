@@ -20,6 +20,8 @@
 #include "task/kvt_window.h"
 #include "task/task_manager.h"
 
+using namespace tessaroy;
+
 namespace {
 
 std::vector<uint8_t> Solid(int32_t w, int32_t h, uint8_t r, uint8_t g, uint8_t b) {

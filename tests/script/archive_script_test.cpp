@@ -8,6 +8,8 @@
 #include "script_test_fixture.h"
 #include "support/temp_dir.h"
 
+using namespace tessaroy;
+
 namespace {
 
 class ArchiveScriptTest : public ScriptFixture {

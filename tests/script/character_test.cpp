@@ -17,6 +17,8 @@
 #include "script/script_data.h"
 #include "support/cp932_text.h"
 
+using namespace tessaroy;
+
 namespace {
 
 constexpr int32_t kBaseW = 16, kBaseH = 12;

@@ -13,6 +13,8 @@
 #include "script/scene_composer.h"
 #include "script/script_data.h"
 
+using namespace tessaroy;
+
 namespace {
 
 TEST(CommandTable, EveryIdHasOneEntryInItsGroupsRange) {

@@ -8,6 +8,8 @@
 #include "script/command_table.h"
 #include "script_test_fixture.h"
 
+using namespace tessaroy;
+
 namespace {
 
 namespace fs = std::filesystem;

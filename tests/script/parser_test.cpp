@@ -308,6 +308,13 @@ TEST_F(ParserTest, WindowCommandsChangeTheRecords) {
     Parse("<WinPos 30,def>");
     EXPECT_EQ(s.windows[0].x, 30);
     EXPECT_EQ(s.windows[0].y, 410);
+    // Positions far outside the screen are held where adding offsets cannot overflow.
+    Parse("<WinPos 2147483647,-2147483648>");
+    EXPECT_EQ(s.windows[0].x, 100000);
+    EXPECT_EQ(s.windows[0].y, -100000);
+    Parse("<MesPos 2147483647,def>");
+    EXPECT_EQ(s.windows[0].textX, 100000);
+    Parse("<WinPos 30,def>");
     Parse("<MesPos def,7>");
     EXPECT_EQ(s.windows[0].textX, 30);
     EXPECT_EQ(s.windows[0].textY, 7);
@@ -326,6 +333,11 @@ TEST_F(ParserTest, WindowCommandsChangeTheRecords) {
     Parse("<WinRubi {star}漢字,かんじ>");
     EXPECT_EQ(s.pages[1].rubyCount, 1);
     EXPECT_EQ(s.pages[1].rubies[0].baseLength, 6);
+    // The trail byte of "マ" is "}": it does not close the icon reference.
+    Parse("<WinRubi {マス}マ,ま>");
+    EXPECT_EQ(s.pages[1].rubies[1].baseLength, 4);
+    Parse("<WinRubi {マ,ま>");
+    EXPECT_EQ(s.pages[1].rubies[2].baseLength, 3);
     for (int i = 0; i < 20; ++i) Parse("<WinRubi a,b>");
     EXPECT_EQ(s.pages[1].rubyCount, kPageRubies);
 }

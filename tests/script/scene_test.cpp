@@ -17,6 +17,8 @@
 #include "script/script_data.h"
 #include "support/cp932_text.h"
 
+using namespace tessaroy;
+
 namespace {
 
 constexpr uint32_t kRed = 0xC02010, kBlue = 0x1030E0, kGreen = 0x20D040;

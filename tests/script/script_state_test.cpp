@@ -9,6 +9,8 @@
 #include "core/random.h"
 #include "core/sjis.h"
 
+using namespace tessaroy;
+
 namespace {
 
 TEST(ScriptStateTest, RoundTrip) {

@@ -15,6 +15,8 @@
 #include "script/script_data.h"
 #include "support/cp932_text.h"
 
+using namespace tessaroy;
+
 class ScriptFixture : public ::testing::Test {
 protected:
     void SetUp() override {

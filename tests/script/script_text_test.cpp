@@ -10,6 +10,8 @@
 #include "platform/text_codec.h"
 #include "support/cp932_text.h"
 
+using namespace tessaroy;
+
 namespace {
 
 struct Stmt {

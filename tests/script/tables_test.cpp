@@ -4,6 +4,8 @@
 #include "core/csv.h"
 #include "script_test_fixture.h"
 
+using namespace tessaroy;
+
 namespace {
 
 const char* const kNum =

@@ -14,6 +14,8 @@
 #include "support/temp_dir.h"
 #include "task/task_manager.h"
 
+using namespace tessaroy;
+
 namespace {
 
 constexpr int16_t kLevel = 16000;

@@ -13,6 +13,8 @@
 #include "sound/sound_buffer.h"
 #include "support/audio_fixtures.h"
 
+using namespace tessaroy;
+
 namespace {
 
 std::vector<uint8_t> FrameHeader(uint8_t b1, uint8_t b2, uint8_t b3, size_t total = 400) {

@@ -13,6 +13,8 @@
 #include "sound/sound_manager.h"
 #include "support/audio_fixtures.h"
 
+using namespace tessaroy;
+
 namespace {
 
 TEST(Device, PlaysThroughTheNullDeviceInRealTime) {

@@ -9,6 +9,8 @@
 #include "platform/audio_output.h"
 #include "support/audio_fixtures.h"
 
+using namespace tessaroy;
+
 namespace {
 
 std::unique_ptr<AudioBuffer> MakeBuffer(AudioMixer& mixer, const std::vector<int16_t>& pcm,

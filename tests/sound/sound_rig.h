@@ -11,6 +11,8 @@
 #include "platform/clock.h"
 #include "sound/sound_manager.h"
 
+using namespace tessaroy;
+
 class VirtualTime {
 public:
     VirtualTime() {

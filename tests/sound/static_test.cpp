@@ -10,6 +10,8 @@
 #include "support/audio_fixtures.h"
 #include "support/temp_dir.h"
 
+using namespace tessaroy;
+
 namespace {
 
 using fixtures::Put16;

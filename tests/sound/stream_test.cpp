@@ -10,6 +10,8 @@
 #include "sound_rig.h"
 #include "support/audio_fixtures.h"
 
+using namespace tessaroy;
+
 namespace {
 
 constexpr uint32_t kHalf = 22050;  // frames in one refill period

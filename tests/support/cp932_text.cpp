@@ -5,6 +5,8 @@
 
 #include "platform/text_codec.h"
 
+using namespace tessaroy;
+
 std::string GameText(std::string_view utf8) {
     std::string crlf;
     for (char c : utf8) {

@@ -18,6 +18,8 @@ extern "C" {
 #include <cstdlib>
 #include <vector>
 
+using namespace tessaroy;
+
 namespace fixtures {
 
 uint8_t FrameGrey(int index) {

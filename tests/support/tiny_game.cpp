@@ -7,6 +7,8 @@
 
 #include "archive/archive_writer.h"
 
+using namespace tessaroy;
+
 namespace testsupport {
 
 namespace {

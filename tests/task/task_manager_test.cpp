@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+using namespace tessaroy;
+
 namespace {
 
 std::vector<std::string> g_trace;

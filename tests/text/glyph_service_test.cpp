@@ -10,6 +10,8 @@
 
 #include "support/cp932_text.h"
 
+using namespace tessaroy;
+
 namespace {
 
 constexpr int kPinnedAscent = 20;

@@ -16,6 +16,8 @@
 #include "text/history.h"
 #include "text/message_page.h"
 
+using namespace tessaroy;
+
 namespace {
 
 FontRecord Font() {

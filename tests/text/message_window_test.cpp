@@ -11,6 +11,7 @@
 #include "gfx/surface_fixture.h"
 #include "platform/clock.h"
 #include "script/data_tables.h"
+#include "script/scene_composer.h"
 #include "script/script_data.h"
 #include "script/script_state.h"
 #include "script/system_data.h"
@@ -20,6 +21,8 @@
 #include "text/message_page.h"
 #include "text/message_reveal.h"
 #include "text/page_appender.h"
+
+using namespace tessaroy;
 
 namespace {
 
@@ -139,6 +142,14 @@ TEST(MessagePageLayout, IconsBecomeFullWidthCellsAndHoldTheLine) {
     EXPECT_EQ(star.y, 2);  // an icon may not begin a line either
     EXPECT_EQ(p.page().cells[25].y, LineY(1));
     EXPECT_EQ(p.page().cells[26].iconIndex, kNoIcon);
+
+    // Only a "}" of its own closes a reference: the trail byte of "マ" is 0x7D.
+    Page q;
+    IconLookup named = [](std::string_view name) { return name == GameText("マル") ? 7 : -1; };
+    AppendText(q.page(), DefaultFont(), "{" + GameText("マル") + "}" + GameText("マ"), named);
+    ASSERT_EQ(q.page().cellCount, 2);
+    EXPECT_EQ(q.page().cells[0].iconIndex, 7);
+    EXPECT_EQ(std::string(q.page().cells[1].ch), GameText("マ"));
 }
 
 TEST(MessagePageLimits, AnOverlongPageStopsAt905CellsAnd30Lines) {
@@ -180,7 +191,9 @@ TEST(MessagePageRuby, ReadingIsSpreadAndCentredOverItsBase) {
     const int bx = 26;
     EXPECT_EQ(page.rubyCells[0].x, bx + 51 - 46);
     EXPECT_EQ(page.rubyCells[1].x, bx + 51 - 46 + 81);
-    EXPECT_EQ(page.rubyCells[0].y, 0);  // two pixels above the base line
+    // Above the base's glyphs (their ink starts a pixel below the cell's top), the base
+    // cells where they were.
+    EXPECT_EQ(page.rubyCells[0].y, 2 + 1 - 11);
     EXPECT_EQ(page.cells[1].y, 2);
     EXPECT_EQ(std::string(page.rubyCells[1].ch), GameText("り"));
     EXPECT_EQ(page.rubyCells[0].width, 11);
@@ -265,7 +278,7 @@ TEST(MessageReveal, OneCellPerStepAtTheTextSpeed) {
     };
     for (const Case& c : cases) {
         RevealState state;
-        StartReveal(state, p.page(), c.first, RevealInterval(c.speed), GetTime());
+        StartReveal(state, p.page(), c.first, RevealInterval(c.speed), GetTime(), 800, 180);
         int drawn = c.first;
         bool done = false;
         for (size_t frame = 0; frame < c.drawnAfterFrame.size(); ++frame) {
@@ -273,8 +286,13 @@ TEST(MessageReveal, OneCellPerStepAtTheTextSpeed) {
             done = StepReveal(state, GetTime(), cells);
             for (int32_t i : cells) {
                 EXPECT_EQ(i, drawn) << "cells appear in order";
-                EXPECT_EQ(state.cells[size_t(i)].x, p.page().cells[i].x + 30);
-                EXPECT_EQ(state.cells[size_t(i)].width, 27);
+                // The cell's region holds its own box, its sides moved to region edges.
+                const RevealCell& r = state.cells[size_t(i)];
+                const TextCell& t = p.page().cells[i];
+                EXPECT_LE(r.x, t.x + 30 + kRevealColumnStep / 2);
+                EXPECT_GE(r.x + r.width, t.x + 30 + t.width - kRevealColumnStep / 2);
+                EXPECT_LE(r.y, t.y + 30);
+                EXPECT_GE(r.y + r.height, t.y + 30 + t.height);
                 ++drawn;
             }
             EXPECT_EQ(drawn, c.drawnAfterFrame[frame]) << "speed " << c.speed << " frame " << frame;
@@ -289,7 +307,7 @@ TEST(MessageReveal, CellsPastTheLastLineAreNotWaitedFor) {
     Page p;
     for (int i = 0; i < 40; ++i) AppendText(p.page(), DefaultFont(), GameText("あ") + "\n");
     RevealState state;
-    StartReveal(state, p.page(), 0, 0, 0);
+    StartReveal(state, p.page(), 0, 0, 0, 800, 580);
     std::vector<int32_t> cells;
     EXPECT_TRUE(StepReveal(state, 1, cells));
     EXPECT_EQ(cells.size(), 60u);
@@ -303,24 +321,46 @@ TEST(MessageReveal, CellsPastTheLastLineAreNotWaitedFor) {
 
 namespace {
 
-class MesWinDrawTest : public SurfaceTest {};
+// The three windows' parts of a new story over a grey screen.
+class MesWinDrawTest : public SurfaceTest {
+protected:
+    void SetUpWindows(int32_t format = kPixelFormat888) {
+        StartDevice(format);
+        ASSERT_TRUE(renderer.Init());
+        ResetScriptState(*state);
+        SetSystemDefaults(system, 0);
+        system.antiAlias = 0;
+        ASSERT_EQ(screen.Create(800, 600), 0);
+        ASSERT_EQ(Fill(screen, 0, 0, 800, 600, 60, 60, 60), 0);
+        CreateWindowLayers(*state, composer, &system);
+        state->windowDisplay = 1;
+        wiring.state = state.get();
+        wiring.system = &system;
+        wiring.renderer = &renderer;
+        wiring.pool = &composer.Pool();
+        wiring.screen = &screen;
+    }
+    // The redraw after a page is shown: the screen under the windows, the parts over it.
+    void Redraw(const CMesWinDraw& draw) {
+        Fill(screen, 0, 0, 800, 600, 60, 60, 60);
+        draw.DrawWindowParts(screen);
+    }
+
+    CTextDraw renderer;
+    std::unique_ptr<ScriptState> state = std::make_unique<ScriptState>();
+    SystemData system{};
+    CSceneComposer composer;
+    CDirectDrawSurface screen;
+    CMesWinDraw::Wiring wiring;
+};
 
 TEST_F(MesWinDrawTest, PageAppearsCellByCellThenTheWaitIconAnimatesAndLeavesNoTrace) {
-    StartDevice(kPixelFormat888);
+    SetUpWindows();
     VirtualClock clock(1000);
     SetCurrentClock(&clock);
-    CTextDraw renderer;
-    ASSERT_TRUE(renderer.Init());
-    auto state = std::make_unique<ScriptState>();
-    ResetScriptState(*state);
     state->waitIcon = 1;
-    SystemData system{};
-    SetSystemDefaults(system, 0);
     system.textSpeed = 3;
-    system.antiAlias = 0;
-    CDirectDrawSurface screen, systemPicture;
-    ASSERT_EQ(screen.Create(800, 600), 0);
-    ASSERT_EQ(Fill(screen, 0, 0, 800, 600, 60, 60, 60), 0);
+    CDirectDrawSurface systemPicture;
     ASSERT_EQ(systemPicture.Create(72, 185), 0);
     const uint8_t frameColour[3][3] = {{255, 0, 0}, {0, 0, 255}, {255, 255, 0}};
     for (int f = 0; f < 3; ++f)
@@ -329,15 +369,11 @@ TEST_F(MesWinDrawTest, PageAppearsCellByCellThenTheWaitIconAnimatesAndLeavesNoTr
     AppendText(state->pages[0], state->fonts[0], GameText("田田田"));
 
     CMesWinDraw draw;
-    CMesWinDraw::Wiring wiring;
-    wiring.state = state.get();
-    wiring.system = &system;
-    wiring.renderer = &renderer;
-    wiring.screen = &screen;
     wiring.systemPicture = &systemPicture;
     draw.SetWiring(wiring);
     ASSERT_EQ(draw.AttachWindow(0), 0);
     draw.ShowPage(0, 0, 0, false, false);
+    Redraw(draw);
 
     const PixelView v = screen.GetPixelView();
     auto whiteIn = [&](int x0, int y0) {
@@ -382,25 +418,112 @@ TEST_F(MesWinDrawTest, PageAppearsCellByCellThenTheWaitIconAnimatesAndLeavesNoTr
     int oldInk = 0;
     for (int y = 32; y < 57; ++y)
         for (int x = 30 + 26; x < 30 + 78; ++x)
-            oldInk += draw.TextSurface(0).GetAlphaView().Row(y)[x] != 0;
+            oldInk += draw.TextSurface(0)->GetAlphaView().Row(y)[x] != 0;
     EXPECT_EQ(oldInk, 0);
     EXPECT_TRUE(draw.Waiting(0));
+
+    // A window moved far off the screen puts its icon there without overflowing.
+    state->systemLayers[kTextEntry].x = INT32_MAX;
+    draw.Run(0);
     SetCurrentClock(nullptr);
 }
 
-}  // namespace
+// A page revealed character by character ends equal, pixel for pixel and in alpha, to the same
+// page drawn whole, on the window's text surface and on the screen: in every text style, with
+// readings above the first and later lines (one wider than its base), a name plate, and a page
+// continued after a click wait.
+class RevealFormats : public MesWinDrawTest, public testing::WithParamInterface<int32_t> {};
 
-namespace {
+TEST_P(RevealFormats, RevealedPageEndsEqualToThePageDrawnWhole) {
+    SetUpWindows(GetParam());
+    VirtualClock clock(5000);
+    SetCurrentClock(&clock);
+    DataTables tables;
+    tables.LoadNamePlates(GameBytes("太郎,0,0\n"));
+    CDirectDrawSurface plates;
+    ASSERT_EQ(plates.Create(220, 30), 0);
+    Fill(plates, 0, 0, 220, 30, 0, 0, 255);
+    plates.AlphaPlane().FillAll(150);
+    wiring.tables = &tables;
+    wiring.namePlates = &plates;
+    system.textSpeed = 1;
+
+    auto snapshot = [](CDirectDrawSurface& s) {
+        std::vector<uint32_t> out;
+        const PixelView v = s.GetPixelView();
+        const PlaneView a = s.GetAlphaView();
+        for (int y = 0; y < s.Height(); ++y)
+            for (int x = 0; x < s.Width(); ++x)
+                out.push_back(PixelAt(v, x, y) ^ (a.Empty() ? 0u : uint32_t(a.Row(y)[x]) << 24));
+        return out;
+    };
+    auto addRuby = [&](MessagePage& page, const char* base, const char* reading) {
+        RubyRecord& r = page.rubies[page.rubyCount++];
+        r.firstCell = page.cellCount;
+        std::strcpy(r.text, GameText(reading).c_str());
+        r.baseLength = int32_t(GameText(base).size());
+        AppendText(page, state->fonts[0], GameText(base));
+    };
+    struct Style {
+        int antiAlias, outline, shadow, bold;
+    } styles[] = {{0, 0, 0, 0}, {1, 0, 0, 0}, {0, 1, 0, 0}, {1, 1, 0, 0},
+                  {0, 0, 1, 0}, {1, 0, 1, 1}, {0, 1, 1, 0}, {1, 1, 1, 1}};
+    for (const Style& st : styles) {
+        for (bool continued : {false, true}) {
+            SCOPED_TRACE(testing::Message()
+                         << "aa " << st.antiAlias << " outline " << st.outline << " shadow "
+                         << st.shadow << " continued " << continued);
+            system.antiAlias = st.antiAlias;
+            system.outline = st.outline;
+            system.shadow = st.shadow;
+            system.bold = st.bold;
+            MessagePage& page = state->pages[0];
+            ClearPage(page);
+            std::strcpy(page.speakerName, GameText("太郎").c_str());
+            addRuby(page, "漢字", "かんじ");
+            AppendText(page, state->fonts[0], GameText("の話、") + "\n" + GameText("田畑"));
+            CMesWinDraw draw;
+            draw.SetWiring(wiring);
+            ASSERT_EQ(draw.AttachWindow(0), 0);
+            int32_t first = 0;
+            if (continued) {
+                draw.ShowPage(0, 0, 0, false, true);
+                draw.Run(0);
+                first = page.cellCount;
+            }
+            // More text after the wait: a reading over the second line, wider than its base.
+            addRuby(page, "森", "もりのなか");
+            AppendText(page, state->fonts[0], GameText("と林。"));
+            draw.ShowPage(0, first, 0, false, false);
+            Redraw(draw);
+            for (int frame = 0; frame < 40 && !draw.Waiting(0); ++frame) {
+                draw.Run(0);
+                clock.Advance(33);
+            }
+            ASSERT_TRUE(draw.Waiting(0));
+            // The first line's reading is inked in the top margin, above its base cells.
+            const PlaneView alpha = draw.TextSurface(0)->GetAlphaView();
+            int readingInk = 0;
+            for (int y = 30 + page.rubyCells[0].y; y < 32; ++y)
+                for (int x = 30; x < 30 + 52; ++x) readingInk += alpha.Row(y)[x] != 0;
+            EXPECT_GT(readingInk, 10);
+            const std::vector<uint32_t> revealedText = snapshot(*draw.TextSurface(0));
+            const std::vector<uint32_t> revealedScreen = snapshot(screen);
+
+            draw.RebuildWindows(false, false);
+            Redraw(draw);
+            EXPECT_TRUE(snapshot(*draw.TextSurface(0)) == revealedText);
+            EXPECT_TRUE(snapshot(screen) == revealedScreen);
+        }
+    }
+    SetCurrentClock(nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, RevealFormats,
+                         testing::Values(kPixelFormat565, kPixelFormat888, kPixelFormat8888));
 
 TEST_F(MesWinDrawTest, RebuildDrawsTheWholePageTheNamePlateAndTheFrameBand) {
-    StartDevice(kPixelFormat888);
-    CTextDraw renderer;
-    ASSERT_TRUE(renderer.Init());
-    auto state = std::make_unique<ScriptState>();
-    ResetScriptState(*state);
-    SystemData system{};
-    SetSystemDefaults(system, 0);
-    system.antiAlias = 0;
+    SetUpWindows();
     system.windowRed = 0;
     system.windowGreen = 64;
     system.windowBlue = 0;
@@ -421,19 +544,15 @@ TEST_F(MesWinDrawTest, RebuildDrawsTheWholePageTheNamePlateAndTheFrameBand) {
     AppendText(page, state->fonts[1], GameText("田"));
     std::strcpy(page.speakerName, GameText("太郎").c_str());
     CMesWinDraw draw;
-    CMesWinDraw::Wiring wiring;
-    wiring.state = state.get();
-    wiring.system = &system;
     wiring.tables = &tables;
-    wiring.renderer = &renderer;
     wiring.namePlates = &plates;
     wiring.framePicture = &frame;
     draw.SetWiring(wiring);
     ASSERT_EQ(draw.AttachWindow(1), 0);
     draw.RebuildWindows(false, false);
 
-    const PixelView text = draw.TextSurface(1).GetPixelView();
-    const PlaneView alpha = draw.TextSurface(1).GetAlphaView();
+    const PixelView text = draw.TextSurface(1)->GetPixelView();
+    const PlaneView alpha = draw.TextSurface(1)->GetAlphaView();
     EXPECT_EQ(PixelAt(text, 100, 5), 0x0000FFu);  // the plate
     EXPECT_EQ(alpha.Row(5)[100], 200);
     int white = 0;
@@ -442,13 +561,81 @@ TEST_F(MesWinDrawTest, RebuildDrawsTheWholePageTheNamePlateAndTheFrameBand) {
     EXPECT_GT(white, 20);  // the page is all there, nothing left to reveal
     EXPECT_FALSE(draw.Waiting(1));
 
-    CDirectDrawSurface& f = draw.FrameSurface(1);
-    ASSERT_EQ(f.Height(), 180);
+    CDirectDrawSurface& f = *draw.FrameSurface(1);
     EXPECT_EQ(PixelAt(f.GetPixelView(), 5, 1), 0xFF0000u);
     EXPECT_EQ(f.GetAlphaView().Row(1)[5], 255);
     EXPECT_EQ(PixelAt(f.GetPixelView(), 5, 50), 0x004000u);
     EXPECT_EQ(f.GetAlphaView().Row(50)[5], 100);
     EXPECT_EQ(f.GetAlphaView().Row(50)[790], 0);  // outside the 780-wide fill
+    EXPECT_EQ(composer.Pool()
+                  .Surface(state->systemLayers[kHighlightEntry].slot)
+                  ->GetAlphaView()
+                  .Row(3)[300],
+              128);
+
+    // A window showing its own picture keeps it through a rebuild.
+    CDirectDrawSurface* own = draw.FrameSurface(2);
+    ASSERT_NE(own, nullptr);
+    Fill(*own, 0, 0, 10, 10, 1, 2, 3);
+    std::strcpy(state->systemLayers[kFrameEntry + 2].name, "WIN2.BMP");
+    draw.RebuildWindows(false, false);
+    EXPECT_EQ(PixelAt(own->GetPixelView(), 5, 5), 0x010203u);
+}
+
+// The parts in their order: a lower priority value is drawn later, frames go with the window
+// option, the script's switch hides them all, and the highlight bar shows 600 x 24.
+TEST_F(MesWinDrawTest, WindowPartsDrawInPriorityOrder) {
+    SetUpWindows();
+    CMesWinDraw draw;
+    draw.SetWiring(wiring);
+    state->windowDisplay = 1;
+    const uint8_t colours[3][3] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}};
+    for (int w = 0; w < 3; ++w) {
+        LayerRecord& frame = state->systemLayers[kFrameEntry + w];
+        frame.shown = 1;
+        frame.x = 100 + 10 * w;
+        frame.y = 100;
+        frame.width = 100;
+        frame.height = 100;
+        CDirectDrawSurface* s = draw.FrameSurface(w);
+        Fill(*s, 0, 0, s->Width(), s->Height(), colours[w][0], colours[w][1], colours[w][2]);
+        s->AlphaPlane().FillAll(255);
+        state->systemLayers[kTextEntry + w].shown = 0;
+    }
+    auto drawn = [&](int x, int y) {
+        Fill(screen, 0, 0, 800, 600, 0, 0, 0);
+        draw.DrawWindowParts(screen);
+        return PixelAt(screen.GetPixelView(), x, y);
+    };
+    // WinSetPry 2, 1, 0: window 2 in front of window 1 in front of window 0.
+    const int32_t pry[3] = {2, 1, 0};
+    for (int w = 0; w < 3; ++w) {
+        state->systemLayers[kFrameEntry + w].priority = 10 * pry[w] + 1;
+        state->systemLayers[kTextEntry + w].priority = 10 * pry[w];
+    }
+    SortWindowLayers(*state);
+    EXPECT_EQ(drawn(150, 150), 0x0000FFu);
+    EXPECT_EQ(drawn(105, 150), 0xFF0000u);
+    EXPECT_EQ(drawn(115, 150), 0x00FF00u);
+    system.windowShown = 0;
+    EXPECT_EQ(drawn(150, 150), 0u);
+    system.windowShown = 1;
+    state->windowDisplay = 0;
+    EXPECT_EQ(drawn(150, 150), 0u);
+    state->windowDisplay = 1;
+
+    LayerRecord& bar = state->systemLayers[kHighlightEntry];
+    bar.shown = 1;
+    bar.x = 150;
+    bar.y = 400;
+    draw.RebuildWindows(false, false);
+    // Half the bar's colour over black.
+    const uint32_t half = drawn(150 + 599, 400 + 23);
+    EXPECT_EQ(half >> 16, 0u);
+    EXPECT_EQ((half >> 8) & 255, 64u);
+    EXPECT_NEAR(int(half & 255), 128, 1);
+    EXPECT_EQ(drawn(150 + 600, 400), 0u);
+    EXPECT_EQ(drawn(150, 400 + 24), 0u);
 }
 
 }  // namespace

@@ -15,6 +15,8 @@
 #include "support/cp932_text.h"
 #include "text_model.h"
 
+using namespace tessaroy;
+
 namespace {
 
 const std::string kGothic = GameText("ＭＳ ゴシック");

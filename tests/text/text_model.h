@@ -13,6 +13,8 @@
 #include "platform/pixel_view.h"
 #include "text/text_draw.h"
 
+using namespace tessaroy;
+
 namespace model {
 
 struct Rgb {

@@ -19,6 +19,8 @@
 #include "platform/message_box.h"
 #include "platform/text_codec.h"
 
+using namespace tessaroy;
+
 namespace fs = std::filesystem;
 
 namespace {

@@ -14,6 +14,8 @@
 #include "platform/text_codec.h"
 #include "script/entry_source.h"
 
+using namespace tessaroy;
+
 namespace fs = std::filesystem;
 
 namespace {

@@ -6,6 +6,8 @@
 
 #include "core/sjis.h"
 
+using namespace tessaroy;
+
 namespace {
 
 using K = ArgKind;

@@ -23,6 +23,8 @@
 #include "text/message_page.h"
 #include "text/page_appender.h"
 
+using namespace tessaroy;
+
 namespace {
 
 std::string Lower(std::string_view s) {

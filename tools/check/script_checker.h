@@ -8,7 +8,10 @@
 #include <string>
 #include <vector>
 
+namespace tessaroy {
 class IEntrySource;
+}  // namespace tessaroy
+using tessaroy::IEntrySource;
 
 enum class Severity { kWarning, kError };
 
