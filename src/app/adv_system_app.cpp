@@ -2,13 +2,17 @@
 #include "app/adv_system_app.h"
 
 #include <cstdio>
+#include <unordered_map>
 
+#include "app/app_game_main.h"
 #include "app/app_title.h"
 #include "app/game_archives.h"
+#include "archive/archive_format.h"
 #include "core/app_text.h"
 #include "core/error_log.h"
 #include "effects/transitions.h"
 #include "effects/weather_effects.h"
+#include "game/game_main.h"
 #include "gfx/direct_draw_manager.h"
 #include "movie/mci_movie_player.h"
 #include "movie/movie_player.h"
@@ -21,6 +25,7 @@
 #include "script/entry_source.h"
 #include "script/script_data.h"
 #include "script/system_data.h"
+#include "text/page_appender.h"
 #include "text/text_draw.h"
 #include "ui/option_dialog.h"
 #include "ui/version_box.h"
@@ -165,6 +170,10 @@ bool CAdvSystemApp::StartUp() {
     const MovieHost movieHost{&m_tasks, &m_window, &m_draw, m_sound.Mixer()};
     m_moviePlayer->SetHost(movieHost);
     m_mciMoviePlayer->SetHost(movieHost);
+    m_gameMain = MakeAppGameMain(*this);
+    SetStoryHooks([this] { return m_gameMain->InTaskList(); },
+                  [this](int32_t code) { m_gameMain->RequestCommand(code); },
+                  [this] { m_gameMain->ApplyOptions(); });
     m_title = MakeAppTitle(*this);
     m_title->Start();
     return true;
@@ -180,7 +189,20 @@ bool CAdvSystemApp::OpenArchivesAndTables() {
     m_scriptSource = std::make_unique<CArchiveEntrySource>(*m_scriptArc);
     m_scriptData->SetScriptSource(m_scriptSource.get());
     if (!m_scriptData->LoadDataTables()) return false;
+    // Without it (after its message) no speaker has a colour; the game goes on.
+    (void)m_scriptData->LoadSpeakerTable();
     m_scriptData->LoadCharacterTables();
+    InstallPageAppender(*m_scriptData);
+    // The gallery's seen flags are kept by picture archive entry number.
+    {
+        auto numbers = std::make_shared<std::unordered_map<std::string, int32_t>>();
+        for (const CArchive::Entry& e : m_pictArc->Entries())
+            numbers->emplace(FoldArchiveName(e.name), int32_t(e.index));
+        m_scriptData->SetPictureIndexLookup([numbers](const std::string& name) {
+            auto it = numbers->find(FoldArchiveName(name));
+            return it == numbers->end() ? -1 : it->second;
+        });
+    }
     m_scriptChannels->Bind(&m_sound, &m_tasks, Archives());
     return true;
 }
@@ -312,6 +334,11 @@ void CAdvSystemApp::Toggle(int32_t& setting, uint32_t markId) {
     if (m_menuBar) m_menuBar->CheckItem(markId, setting == 1);
 }
 
+void CAdvSystemApp::RequestGame(int32_t code) {
+    // Outside the story there is nothing to save, skip or return from.
+    if (m_gameMain && m_gameMain->InTaskList()) m_gameMain->RequestCommand(code);
+}
+
 void CAdvSystemApp::HandleCommand(uint32_t id) {
     SystemData& s = m_scriptData->System();
     switch (id) {
@@ -359,6 +386,32 @@ void CAdvSystemApp::HandleCommand(uint32_t id) {
         case ID_VERSION:
             ShowVersion();
             break;
+        // Requests to the story, carried out at its next frame.
+        case ID_RETURN_TITLE:
+        case ID_POPUP_RETURN_TITLE:
+            RequestGame(CGameMain::kCommandTitle);
+            break;
+        case ID_SAVE:
+        case ID_POPUP_SAVE:
+            RequestGame(CGameMain::kCommandSave);
+            break;
+        case ID_LOAD:
+        case ID_POPUP_LOAD:
+            RequestGame(CGameMain::kCommandLoad);
+            break;
+        case ID_MESSAGE_SKIP:
+        case ID_POPUP_MESSAGE_SKIP:
+            RequestGame(CGameMain::kCommandSkip);
+            break;
+        case ID_HIDDEN_SKIP:
+            RequestGame(CGameMain::kCommandHiddenSkip);
+            break;
+        case ID_POPUP_AUTO:
+            RequestGame(CGameMain::kCommandAuto);
+            break;
+        case ID_POPUP_HIDE_WINDOW:
+            RequestGame(CGameMain::kCommandHideWindows);
+            break;
         // The option pages; while the story runs they go through the game runner.
         case ID_OPTION_FONT:
         case ID_POPUP_OPTION_FONT:
@@ -376,8 +429,6 @@ void CAdvSystemApp::HandleCommand(uint32_t id) {
         case ID_POPUP_OPTION_SOUND:
             OptionCommand(4);
             break;
-        // The requests to the game runner and the option dialog's pages are handled here once
-        // those exist.
         default:
             break;
     }

@@ -27,6 +27,7 @@ class CWeatherLayers;
 class CMoviePlayer;
 class CMciMoviePlayer;
 class CGameTitle;
+class CGameMain;
 struct SystemData;
 
 // Check marks, greyed items and the first file item's wording of the menu bar and the popup
@@ -99,6 +100,8 @@ public:
     void StopMovies();
     // The title screen; null before start-up made it.
     CGameTitle* Title() { return m_title.get(); }
+    // The main game task; null before start-up made it.
+    CGameMain* GameMain() { return m_gameMain.get(); }
 
     // The system sounds of the title and the menus: the click sounds "se001.ogg" (1) and
     // "se002.ogg" (2), the title and gallery music, and the volumes and mutes of the settings
@@ -139,6 +142,8 @@ private:
     void Shutdown();
     void ShowVersion();
     void HandleCommand(uint32_t id);
+    // A system command for the story: carried out by the main game task at its next frame.
+    void RequestGame(int32_t code);
     void OptionCommand(int32_t page);
     void Toggle(int32_t& setting, uint32_t markId);
     static CArchive* Opened(const std::unique_ptr<CArchive>& a) {
@@ -165,6 +170,7 @@ private:
     std::unique_ptr<CTextDraw> m_textDraw;
     std::unique_ptr<CMoviePlayer> m_moviePlayer;
     std::unique_ptr<CMciMoviePlayer> m_mciMoviePlayer;
+    std::unique_ptr<CGameMain> m_gameMain;
     std::unique_ptr<CGameTitle> m_title;
     std::function<bool()> m_storyRunning;
     std::function<void(int32_t)> m_storyRequest;

@@ -9,6 +9,7 @@
 #include "platform/window.h"
 #include "screens/game_title.h"
 #include "script/script_data.h"
+#include "game/game_main.h"
 #include "task/mouse.h"
 
 namespace tessaroy {
@@ -50,7 +51,18 @@ std::unique_ptr<CGameTitle> MakeAppTitle(CAdvSystemApp& app) {
         return !OpenSaveDialog(1, d);
     };
     c.confirmExit = [&app] { return app.ConfirmExit(); };
-    // startGame and startGallery stay empty until the story runner and the galleries exist.
+    c.startGame = [&app](int32_t loaded) {
+        CGameMain* game = app.GameMain();
+        if (!game) return;
+        if (loaded) {
+            game->ContinueLoaded();
+        } else {
+            game->SetSceneMode(0, 0);
+            game->StartStory("main.txt");
+        }
+        game->Begin();
+    };
+    // startGallery stays empty until the galleries exist.
     return std::make_unique<CGameTitle>(std::move(c));
 }
 

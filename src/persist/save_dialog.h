@@ -4,13 +4,16 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
+#include "platform/dialog_script.h"
 #include "platform/messages.h"
 #include "platform/pixel_view.h"
 
 namespace tessaroy {
 
+class CSaveDialogModel;
 class CScriptData;
 class CReadFlags;
 class PlatformWindow;
@@ -24,6 +27,11 @@ struct SaveDialogContext {
     std::function<PixelView()> picture;  // the back buffer, for thumbnails
     std::function<void()> beforeSave;    // the picture pool's records into the story record
 };
+
+// One scripted line (see the input file's dialog lines); false for an unknown action or a bad
+// argument. A colour line goes through pendingColour to the model's colour chooser.
+bool ApplySaveDialogLine(CSaveDialogModel& model, const DialogLine& line,
+                         std::optional<uint32_t>* pendingColour);
 
 // Mode 0 save, 1 load. True when the player left with Cancel (or the dialog could not be
 // shown: there is no UI headless); false after a save that closed it or a successful load.

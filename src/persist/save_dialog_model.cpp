@@ -18,6 +18,8 @@ namespace {
 constexpr const char* kEmptyDate = "0000 00/00 00:00";
 constexpr const char* kDeletedDate = "0000/00/00/00:00";
 constexpr const char* kNoData = "NO DATA";
+// A file that is there but cannot be read back (damaged, cut short, not a save of this game).
+constexpr const char* kUnusableUtf8 = "このデータは使用できません";
 
 }  // namespace
 
@@ -106,8 +108,9 @@ void CSaveDialogModel::Fill() {
         std::string why;
         std::optional<SaveHeader> h = ReadSaveHeader(s, m_base, &why);
         if (!h) {
-            ErrorLog().Printf("save dialog: %s is shown as empty: %s",
-                              SaveFilePath(m_base, s).c_str(), why.c_str());
+            ErrorLog().Printf("save dialog: %s cannot be used: %s", SaveFilePath(m_base, s).c_str(),
+                              why.c_str());
+            r.nameShown = Cp932(kUnusableUtf8);
             continue;
         }
         r.info = h->info;

@@ -75,7 +75,8 @@ std::optional<std::vector<uint8_t>> ReadWholeFile(const std::string& nativePath)
     std::vector<uint8_t> data;
     uint8_t buffer[65536];
     size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) data.insert(data.end(), buffer, buffer + n);
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
+        data.insert(data.end(), buffer, buffer + n);
     bool bad = std::ferror(f) != 0;
     std::fclose(f);
     if (bad) return std::nullopt;
@@ -83,6 +84,19 @@ std::optional<std::vector<uint8_t>> ReadWholeFile(const std::string& nativePath)
 }
 
 bool WriteFileAtomic(const std::string& nativePath, const void* data, size_t size) {
+    // A write cut short by a crash left its temporary file behind; it goes before the next
+    // write of the same file, so leftovers never pile up.
+    const std::filesystem::path target(nativePath);
+    const std::string leftover = target.filename().string() + ".tmp-";
+    std::error_code ec;
+    for (std::filesystem::directory_iterator
+             it(target.has_parent_path() ? target.parent_path() : ".", ec),
+         end;
+         !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.size() == leftover.size() + 6 && name.compare(0, leftover.size(), leftover) == 0)
+            std::filesystem::remove(it->path(), ec);
+    }
     std::string tmp = nativePath + ".tmp-XXXXXX";
     int fd = ::mkstemp(tmp.data());
     if (fd < 0) return false;
@@ -128,7 +142,9 @@ bool AppendToFile(const std::string& nativePath, std::string_view text) {
     return ok;
 }
 
-bool FileExists(const std::string& nativePath) { return Exists(nativePath); }
+bool FileExists(const std::string& nativePath) {
+    return Exists(nativePath);
+}
 
 bool MakeDirectories(const std::string& nativePath) {
     std::error_code ec;

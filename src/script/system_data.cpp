@@ -141,6 +141,17 @@ void DecodeSystemData(std::span<const uint8_t> bytes, SystemData& d,
                             std::to_string(sizeof(SystemData)) + "; the rest keeps its defaults");
     if (!bytes.empty()) std::memcpy(&d, bytes.data(), std::min(bytes.size(), sizeof(SystemData)));
     ClampSystemData(d);
+    // A file written while the speaker table was never read holds an empty one: it is filled
+    // again from the table, so such an installation mends itself.
+    bool empty = true;
+    for (int i = 0; i < kSpeakerCount && empty; ++i)
+        empty = d.speakerColours[i] == 0 && d.speakerNames[i][0] == 0;
+    if (empty && speakers && !speakers->empty()) {
+        for (size_t i = 0; i < speakers->size() && i < static_cast<size_t>(kSpeakerCount); ++i) {
+            d.speakerColours[i] = (*speakers)[i].colour & 0xFFFFFF;
+            CopyField(d.speakerNames[i], (*speakers)[i].name);
+        }
+    }
 }
 
 void SetPictureSeen(SystemData& d, int32_t entryNumber) {

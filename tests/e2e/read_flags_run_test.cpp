@@ -22,9 +22,9 @@ TEST(ReadFlagsRun, MadeAtTheFirstStartAndDamagedFilesReplaced) {
     auto r = e2e::Run(args);
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err.find("messagebox"), std::string::npos) << r.err;
-    // Eight table entries without click waits: the count and 36 bytes for each.
+    // Nine table entries without click waits: the count and 36 bytes for each.
     ASSERT_TRUE(std::filesystem::exists(flags));
-    EXPECT_EQ(std::filesystem::file_size(flags), 4u + 36u * 8u);
+    EXPECT_EQ(std::filesystem::file_size(flags), 4u + 36u * 9u);
     const std::string good = testsupport::ReadFile(flags);
 
     dir.Write("game/sys/kidoku.dat", "garbage");

@@ -12,6 +12,7 @@
 
 #include "core/sjis.h"
 #include "persist/read_flags.h"
+#include "persist/save_dialog.h"
 #include "platform/file_system.h"
 #include "platform/message_box.h"
 #include "platform/text_codec.h"
@@ -344,7 +345,7 @@ TEST_F(SaveDialogTest, LoadModeActions) {
     std::filesystem::create_directories(temp.Path() + "/save");
     std::vector<uint8_t> cut = ReadWholeFile(SaveFilePath(base, 1)).value();
     cut.resize(cut.size() - 10);
-    // Slot 2's file is cut short: listed as empty, refused when loaded.
+    // Slot 2's file is cut short: listed as unusable, refused when loaded.
     ASSERT_TRUE(WriteFileAtomic(SaveFilePath(base, 2), cut.data(), cut.size()));
     data.Vars().SetVar("v", 9);
 
@@ -379,6 +380,77 @@ TEST_F(SaveDialogTest, LoadModeActions) {
     model->Open(CSaveDialogModel::kLoad);
     model->Close();
     EXPECT_TRUE(model->Cancelled());
+}
+
+TEST_F(SaveDialogTest, FilesThatCannotBeReadBackAreListedAsUnusable) {
+    Saved(1, "2020/01/01/00:00", 0, 0);
+    const std::vector<uint8_t> good = ReadWholeFile(SaveFilePath(base, 1)).value();
+    std::vector<uint8_t> cut(good.begin(), good.begin() + 1000);
+    std::vector<uint8_t> foreign(good.size(), 0x41);
+    std::vector<uint8_t> longer = good;
+    longer.push_back(0);
+    ASSERT_TRUE(WriteFileAtomic(SaveFilePath(base, 2), "garbage", 7));
+    ASSERT_TRUE(WriteFileAtomic(SaveFilePath(base, 3), cut.data(), cut.size()));
+    ASSERT_TRUE(WriteFileAtomic(SaveFilePath(base, 4), foreign.data(), foreign.size()));
+    ASSERT_TRUE(WriteFileAtomic(SaveFilePath(base, 5), longer.data(), longer.size()));
+    std::filesystem::create_directories(temp.Path() + "/save/File6.sav");
+    model->Open(CSaveDialogModel::kLoad);
+    EXPECT_TRUE(model->Slot(1).used);
+    for (int32_t slot : {2, 3, 4, 5}) {
+        const CSaveDialogModel::Row& r = model->Slot(slot);
+        EXPECT_FALSE(r.used) << slot;
+        EXPECT_TRUE(r.fileExists) << slot;
+        EXPECT_EQ(r.nameShown, Cp932("このデータは使用できません")) << slot;
+        model->SelectRow(Row(slot));
+        EXPECT_FALSE(model->CanEditComment());
+        EXPECT_FALSE(model->CanDelete());
+        EXPECT_TRUE(model->Thumbnail().empty());
+        host->boxes.clear();
+        model->Act(false);
+        ASSERT_EQ(host->boxes.size(), 2u) << slot;
+        EXPECT_FALSE(model->Closed());
+    }
+    EXPECT_EQ(model->Slot(6).nameShown, "NO DATA");  // a folder is no file
+    // Saving over one replaces it with a good file.
+    model->Open(CSaveDialogModel::kSave);
+    model->SelectRow(Row(4));
+    host->answers = {true, true};
+    model->Act(false);
+    EXPECT_TRUE(Header(4).has_value());
+}
+
+TEST_F(SaveDialogTest, ScriptedLines) {
+    Saved(1, "2020/01/01/00:00", 0, 0);
+    Saved(2, "2020/01/02/00:00", 0, 0);
+    model->Open(CSaveDialogModel::kSave);
+    std::optional<uint32_t> pending;
+    auto line = [&](const std::string& text) {
+        return ApplySaveDialogLine(*model, ParseDialogLine(text), &pending);
+    };
+    EXPECT_TRUE(line("slot 2"));
+    EXPECT_EQ(model->SingleSlot(), 2);
+    // A comment typed in UTF-8 is kept as CP932, cut to 259 bytes without splitting a
+    // character.
+    std::string longComment;
+    for (int i = 0; i < 200; ++i) longComment += "雨";
+    EXPECT_TRUE(line("comment a" + longComment));
+    EXPECT_EQ(model->CommentText().size(), 259u);
+    EXPECT_EQ(model->CommentText().substr(0, 3), "a" + Cp932("雨"));
+    EXPECT_TRUE(line("comment 雨の 日"));
+    EXPECT_TRUE(line("setcomment"));
+    EXPECT_EQ(std::string(Header(2)->info.comment), Cp932("雨の 日"));
+    host->colour = 0x0000FF;  // the test's host answers the chooser itself
+    EXPECT_TRUE(line("colour FF0000"));
+    EXPECT_EQ(Header(2)->info.colour, 0x0000FFu);
+    EXPECT_TRUE(line("protect " + std::to_string(Row(2)) + " 1"));
+    EXPECT_EQ(Header(2)->info.importance, 1);
+    EXPECT_TRUE(line("sort date"));
+    EXPECT_EQ(model->SortKindNow(), CSaveDialogModel::kByDate);
+    for (const char* bad : {"select 999", "select x", "slot 300", "protect 1", "sort size",
+                            "colour 12", "comment \xff", "jump"})
+        EXPECT_FALSE(line(bad)) << bad;
+    EXPECT_TRUE(line("back"));
+    EXPECT_TRUE(model->Closed());
 }
 
 TEST_F(SaveDialogTest, SeveralRowsSelected) {

@@ -4,13 +4,23 @@
 #pragma once
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "support/temp_dir.h"
 
 namespace testsupport {
 
+// What a fixture game adds to the smallest one: scripts (UTF-8 text, stored as the game's CP932
+// with CR LF), rows of the variable table, pictures (the bytes of each file).
+struct TinyGameContents {
+    std::vector<std::pair<std::string, std::string>> scripts;
+    std::string variables;  // "name,initial,min,max" rows after the table's own
+    std::vector<std::pair<std::string, std::string>> pictures;
+};
+
 // Writes the game into dir/folder; returns the path of its install.ini.
 std::string MakeTinyGame(const TempDir& dir, const std::string& folder = "game",
-                         bool withVoices = false);
+                         bool withVoices = false, const TinyGameContents& contents = {});
 
 }  // namespace testsupport
