@@ -1,6 +1,7 @@
 // The program entry: the command line, the install command, the headless set-up, and the
 // application object on the stack for the whole run.
 #include <cstdio>
+#include <optional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -8,6 +9,7 @@
 #include "app/adv_system_app.h"
 #include "app/command_line.h"
 #include "app/headless_run.h"
+#include "app/session_recorder.h"
 #include "core/error_log.h"
 #include "platform/clock.h"
 #include "platform/installation.h"
@@ -52,10 +54,15 @@ int main(int argc, char** argv) {
     }
 
     VirtualClock virtualClock;
+    std::optional<RecordingClock> recordingClock;
     if (cl.headless) {
         SetCurrentClock(&virtualClock);
+        CHeadlessRun::StartClock(input, virtualClock);
         SetMessageBoxMode(MessageBoxMode::kHeadless);
         SetHeadlessAnswer(cl.answer);
+    } else if (!cl.recordFile.empty()) {
+        recordingClock.emplace();
+        SetCurrentClock(&*recordingClock);
     }
     if (!InitPlatformVideo(cl.headless)) {
         ShowMessageBox(nullptr, "The display cannot be opened.", "ERROR", MB_OK);
@@ -67,7 +74,17 @@ int main(int argc, char** argv) {
         bool scripted = cl.headless || !input.empty() || !cl.screenshots.empty() || cl.frames != 0;
         CAdvSystemApp app(cl);
         CHeadlessRun run(app, std::move(input), cl.screenshots, cl.frames);
-        if (scripted) app.SetFrameHooks(&run);
+        std::optional<CSessionRecorder> recorder;
+        if (recordingClock) {
+            recorder.emplace(cl.recordFile, *recordingClock, scripted ? &run : nullptr);
+            if (!recorder->Ok()) {
+                std::fprintf(stderr, "tessaroy: cannot write %s\n", cl.recordFile.c_str());
+                return CAdvSystemApp::kExitUsage;
+            }
+            app.SetFrameHooks(&*recorder);
+        } else if (scripted) {
+            app.SetFrameHooks(&run);
+        }
         status = app.Main();
         if (cl.headless && app.FramesRun() > 0)
             std::fprintf(stderr, "headless: %llu frames, %u ms\n",

@@ -37,11 +37,27 @@ void CHeadlessRun::BeforeFrame(uint64_t frame) {
     WindowHandle wnd = m_app.Window().Handle();
     while (m_next < m_input.size() && m_input[m_next].frame <= frame) {
         const ScriptedMessage& m = m_input[m_next++];
-        if (m.message == 0)
+        if (!m.clock.empty()) {
+            if (CurrentClock().IsVirtual())
+                static_cast<VirtualClock&>(CurrentClock()).PlanSleeps(m.clock);
+        } else if (m.message == 0)
             QueueDialogLine(m.dialog);
         else if (wnd)
             PostMessage(wnd, m.message, m.wParam, m.lParam);
     }
+}
+
+void CHeadlessRun::StartClock(std::vector<ScriptedMessage>& input, VirtualClock& clock) {
+    std::vector<ScriptedMessage> rest;
+    for (ScriptedMessage& m : input) {
+        if (m.clockStart)
+            clock.Set(m.clock[0]);
+        else if (!m.clock.empty() && m.frame == 0)
+            clock.PlanSleeps(m.clock);
+        else
+            rest.push_back(std::move(m));
+    }
+    input = std::move(rest);
 }
 
 bool CHeadlessRun::AfterFrame(uint64_t frame) {

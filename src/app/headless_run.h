@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/kvt_app.h"
+#include "platform/clock.h"
 #include "platform/input_script.h"
 
 namespace tessaroy {
@@ -24,6 +25,9 @@ public:
     static bool LoadInput(const std::string& path, std::vector<ScriptedMessage>* out,
                           std::string* error);
     int32_t FailedScreenshots() const { return m_failedShots; }
+    // A recorded session's clock: the virtual clock starts where the recording's did and its
+    // start-up sleeps end where they ended; those lines are taken out of the input.
+    static void StartClock(std::vector<ScriptedMessage>& input, VirtualClock& clock);
 
 private:
     CKVTApp& m_app;

@@ -134,6 +134,7 @@ bool CKVTApp::PumpOneMessage() {
     Message m;
     if (!PeekMessage(&m, true)) return true;
     if (m.message == WM_QUIT) return false;
+    if (m_hooks) m_hooks->MessageTaken(m_frames + 1, m);
     DispatchMessage(m);
     return true;
 }

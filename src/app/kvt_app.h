@@ -25,6 +25,11 @@ public:
     virtual void BeforeFrame(uint64_t frame) = 0;
     // False ends the loop after this frame, as WM_QUIT would.
     virtual bool AfterFrame(uint64_t frame) = 0;
+    // The message the frame takes from the queue, before it is dispatched.
+    virtual void MessageTaken(uint64_t frame, const Message& message) {
+        (void)frame;  // most hooks only look at whole frames
+        (void)message;
+    }
 };
 
 class CKVTApp : public CMsgListener {

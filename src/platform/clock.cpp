@@ -2,6 +2,7 @@
 #include "platform/clock.h"
 
 #include <chrono>
+#include <utility>
 
 namespace tessaroy {
 
@@ -41,7 +42,32 @@ void VirtualClock::Step(uint32_t ms) {
     m_slept += ms;
 }
 
+void VirtualClock::PlanSleeps(std::vector<uint32_t> ends) {
+    uint32_t carry = 0;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (!m_plan.empty()) {
+            int32_t ahead = static_cast<int32_t>(m_plan.back() - m_now);
+            carry = ahead > 0 ? static_cast<uint32_t>(ahead) : 0;
+        }
+        m_plan.clear();
+        m_planner = std::this_thread::get_id();
+    }
+    if (carry) Sleep(carry);
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_plan.assign(ends.begin(), ends.end());
+}
+
+uint32_t VirtualClock::Planned(uint32_t ms) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_plan.empty() || std::this_thread::get_id() != m_planner) return ms;
+    int32_t until = static_cast<int32_t>(m_plan.front() - m_now);
+    m_plan.pop_front();
+    return until > 0 ? static_cast<uint32_t>(until) : 0;
+}
+
 void VirtualClock::Sleep(uint32_t ms) {
+    ms = Planned(ms);
     TimerService* timers = m_timers.load();
     // From the timer thread's own callbacks nothing can run until they return.
     if (!timers || timers->OnTimerThread()) {
@@ -62,6 +88,24 @@ void VirtualClock::Sleep(uint32_t ms) {
         ms -= step;
         timers->RunDue();
     }
+}
+
+RecordingClock::RecordingClock()
+    : m_owner(std::this_thread::get_id()), m_start(m_system.Now()), m_latched(m_start) {}
+
+uint32_t RecordingClock::Now() {
+    return std::this_thread::get_id() == m_owner ? m_latched.load() : m_system.Now();
+}
+
+void RecordingClock::Sleep(uint32_t ms) {
+    m_system.Sleep(ms);
+    if (std::this_thread::get_id() != m_owner) return;
+    m_latched = m_system.Now();
+    m_ends.push_back(m_latched);
+}
+
+std::vector<uint32_t> RecordingClock::TakeSleepEnds() {
+    return std::exchange(m_ends, {});
 }
 
 IClock& CurrentClock() {

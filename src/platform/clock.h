@@ -6,11 +6,13 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace tessaroy {
 
@@ -45,14 +47,42 @@ public:
     // Total milliseconds slept through this clock (for frame-schedule checks).
     uint64_t TotalSlept() const { return m_slept; }
     void AttachTimers(TimerService* timers) { m_timers.store(timers); }
+    // Replaying a recorded session: the next sleeps of the calling thread end at these times
+    // (never before now) instead of after their own length. A plan not used up is first
+    // carried out to its last time, so each frame starts where the recorded one did.
+    void PlanSleeps(std::vector<uint32_t> ends);
 
 private:
     void Step(uint32_t ms);
+    // The length of a sleep of ms on this thread under the plan.
+    uint32_t Planned(uint32_t ms);
 
     std::mutex m_mutex;
     uint32_t m_now;
     uint64_t m_slept = 0;
     std::atomic<TimerService*> m_timers{nullptr};
+    std::deque<uint32_t> m_plan;
+    std::thread::id m_planner;
+};
+
+// A session being recorded: the system clock as the recording thread sees it changes only when
+// that thread sleeps (as the virtual clock does), and each sleep's end is kept, so a replay on
+// the virtual clock gives every frame the same times. Other threads see the system clock.
+class RecordingClock final : public IClock {
+public:
+    RecordingClock();
+    uint32_t Now() override;
+    void Sleep(uint32_t ms) override;
+    uint32_t Start() const { return m_start; }
+    // The times the recording thread's sleeps ended at since the last call.
+    std::vector<uint32_t> TakeSleepEnds();
+
+private:
+    SystemClock m_system;
+    std::thread::id m_owner;
+    uint32_t m_start;
+    std::atomic<uint32_t> m_latched;
+    std::vector<uint32_t> m_ends;
 };
 
 // The process-wide clock used by GetTime and SleepMs. Defaults to the system clock.

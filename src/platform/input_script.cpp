@@ -164,6 +164,27 @@ std::optional<std::vector<ScriptedMessage>> ParseInputScript(std::string_view te
         } else if (event == "CLOSE") {
             if (!argCount(0)) return fail("close takes nothing");
             emit(WM_SYSCOMMAND, SC_CLOSE, 0);
+        } else if (event == "MSG") {
+            // A recorded message as the window system gave it.
+            long long m, w, lp;
+            if (!argCount(3) || !ParseInt(words[2], 1, 0xFFFFFFFFll, &m) ||
+                !ParseInt(words[3], 0, 0xFFFFFFFFll, &w) ||
+                !ParseInt(words[4], -2147483648ll, 0xFFFFFFFFll, &lp))
+                return fail("msg needs MESSAGE WPARAM LPARAM");
+            emit(static_cast<uint32_t>(m), static_cast<uintptr_t>(w), static_cast<intptr_t>(lp));
+        } else if (event == "CLOCK" || event == "START") {
+            // Recorded times: where the frame's sleeps ended, or where the clock started.
+            ScriptedMessage times{lastFrame, 0, 0, 0};
+            for (size_t i = 2; i < words.size(); ++i) {
+                long long t;
+                if (!ParseInt(words[i], 0, 0xFFFFFFFFll, &t))
+                    return fail(words[1] + " needs times in milliseconds");
+                times.clock.push_back(static_cast<uint32_t>(t));
+            }
+            times.clockStart = event == "START";
+            if (times.clock.empty() || (times.clockStart && times.clock.size() != 1))
+                return fail(event == "START" ? "start needs one time" : "clock needs its times");
+            out.push_back(std::move(times));
         } else {
             return fail("unknown event " + words[1]);
         }

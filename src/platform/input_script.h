@@ -21,6 +21,10 @@ struct ScriptedMessage {
     intptr_t lParam = 0;
     // A "dialog" line (message 0): what a dialog that opens is told to do.
     std::string dialog;
+    // A "clock" line (message 0): where the frame's sleeps ended in the recorded session; a
+    // "start" line: the time the recorded session's clock started at.
+    std::vector<uint32_t> clock;
+    bool clockStart = false;
     bool operator==(const ScriptedMessage&) const = default;
 };
 

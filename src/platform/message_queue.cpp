@@ -69,12 +69,25 @@ void* RemoveWindowProp(WindowHandle wnd, const std::string& name) {
     return v;
 }
 
+namespace {
+thread_local int t_playerInput = 0;
+}  // namespace
+
+PlayerInputScope::PlayerInputScope() {
+    ++t_playerInput;
+}
+PlayerInputScope::~PlayerInputScope() {
+    --t_playerInput;
+}
+
 void PostMessage(WindowHandle wnd, uint32_t msg, uintptr_t wParam, intptr_t lParam) {
+    const bool input = t_playerInput > 0;
     auto& s = State();
     std::lock_guard lock(s.mutex);
     if (msg == WM_MOUSEMOVE && !s.queue.empty()) {
         Message& last = s.queue.back();
-        if (last.message == WM_MOUSEMOVE && last.window == wnd && last.wParam == wParam) {
+        if (last.message == WM_MOUSEMOVE && last.window == wnd && last.wParam == wParam &&
+            last.input == input) {
             last.lParam = lParam;
             return;
         }
@@ -82,7 +95,7 @@ void PostMessage(WindowHandle wnd, uint32_t msg, uintptr_t wParam, intptr_t lPar
     if (msg == WM_PAINT)
         for (const Message& m : s.queue)
             if (m.message == WM_PAINT && m.window == wnd) return;
-    s.queue.push_back(Message{wnd, msg, wParam, lParam});
+    s.queue.push_back(Message{wnd, msg, wParam, lParam, input});
 }
 
 void PostQuitMessage(int32_t exitCode) {

@@ -31,6 +31,15 @@ void* RemoveWindowProp(WindowHandle wnd, const std::string& name);
 // not queued twice: input arrives faster than the loop takes one message per frame, and only
 // the latest position matters.
 void PostMessage(WindowHandle wnd, uint32_t msg, uintptr_t wParam, intptr_t lParam);
+// While one lives on a thread, what that thread posts is marked as the player's input (the window
+// layer turning the window system's events and menu choices into messages).
+class PlayerInputScope {
+public:
+    PlayerInputScope();
+    ~PlayerInputScope();
+    PlayerInputScope(const PlayerInputScope&) = delete;
+    PlayerInputScope& operator=(const PlayerInputScope&) = delete;
+};
 // Requests the end of the loop: WM_QUIT is handed out once the posted messages are gone.
 void PostQuitMessage(int32_t exitCode);
 

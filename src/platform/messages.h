@@ -15,6 +15,8 @@ struct Message {
     uint32_t message = 0;
     uintptr_t wParam = 0;
     intptr_t lParam = 0;
+    // Posted for the player's mouse, keyboard, menu or window (a recorded session keeps these).
+    bool input = false;
 };
 
 // Packs and unpacks client coordinates in lParam, as mouse messages carry them.

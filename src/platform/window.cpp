@@ -571,7 +571,10 @@ void PlatformWindow::Render() {
             chosen = DrawMenuItems(*m_menu);
             ImGui::EndMainMenuBar();
         }
-        if (chosen) PostMessage(m_handle, WM_COMMAND, chosen, 0);
+        if (chosen) {
+            PlayerInputScope input;
+            PostMessage(m_handle, WM_COMMAND, chosen, 0);
+        }
         if (d.popup) {
             if (d.popupOpening) {
                 ImGui::OpenPopup("##popup");
@@ -627,7 +630,10 @@ uint32_t PlatformWindow::TrackPopupMenu(CMenu& menu, int32_t clientX, int32_t cl
     d.popup = nullptr;
     Render();
     uint32_t choice = d.popupChoice;
-    if (choice && !returnCommand) PostMessage(m_handle, WM_COMMAND, choice, 0);
+    if (choice && !returnCommand) {
+        PlayerInputScope input;
+        PostMessage(m_handle, WM_COMMAND, choice, 0);
+    }
     return choice;
 }
 
@@ -664,6 +670,7 @@ void PlatformWindow::NoteUiText(const std::string& utf8) {
 void PlatformWindow::PumpEvents() {
     if (!m_impl->window) return;
     SDL_Event e;
+    PlayerInputScope input;
     while (SDL_PollEvent(&e)) {
         if (m_impl->imgui) ImGui_ImplSDL2_ProcessEvent(&e);
         TranslateEvent(&e);

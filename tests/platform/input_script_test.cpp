@@ -40,6 +40,9 @@ TEST(InputScript, EventsBecomeTheirMessages) {
         {"127 wheel -1", {{127, WM_MOUSEWHEEL, uintptr_t{0xFF88} << 16, MakePointParam(0, 0)}}},
         {"128 command 40011", {{128, WM_COMMAND, 40011, 0}}},
         {"129 close  # the close box", {{129, WM_SYSCOMMAND, SC_CLOSE, 0}}},
+        {"130 msg 513 1 19661200  # as a recording writes it",
+         {{130, WM_LBUTTONDOWN, MK_LBUTTON, MakePointParam(400, 300)}}},
+        {"131 msg 257 13 3221225473", {{131, WM_KEYUP, VK_RETURN, kUp}}},
         {"# nothing\n\n", {}},
     };
     for (const Case& c : cases) {
@@ -70,6 +73,17 @@ TEST(InputScript, HeldButtonsAndKeysShowInLaterMessages) {
     EXPECT_EQ(*got, want);
 }
 
+TEST(InputScript, RecordedTimesAreKeptWithTheirFrame) {
+    auto got = ParseInputScript("0 start 5000\n3 clock 5034 5035\n", nullptr);
+    ASSERT_TRUE(got);
+    ASSERT_EQ(got->size(), 2u);
+    EXPECT_TRUE((*got)[0].clockStart);
+    EXPECT_EQ((*got)[0].clock, std::vector<uint32_t>{5000});
+    EXPECT_EQ((*got)[1].frame, 3u);
+    EXPECT_FALSE((*got)[1].clockStart);
+    EXPECT_EQ((*got)[1].clock, (std::vector<uint32_t>{5034, 5035}));
+}
+
 TEST(InputScript, MistakesNameTheirLine) {
     struct Case {
         const char* text;
@@ -84,6 +98,9 @@ TEST(InputScript, MistakesNameTheirLine) {
         {"1 move 40000 0", "line 1: move needs X Y"},
         {"1 command 70000", "line 1: command needs an id"},
         {"1", "line 1: expected FRAME EVENT"},
+        {"1 msg 513 1", "line 1: msg needs MESSAGE WPARAM LPARAM"},
+        {"1 clock 10 x", "line 1: clock needs times in milliseconds"},
+        {"0 start 1 2", "line 1: start needs one time"},
     };
     for (const Case& c : cases) {
         std::string error;

@@ -110,3 +110,47 @@ TEST(TimerService, ChangingTheClockRetiresTheGlobalService) {
     EXPECT_TRUE(done.load());
     EXPECT_EQ(fired.load(), 1);
 }
+
+namespace {
+
+// A replayed frame's sleeps end where the recorded ones did, whatever their own lengths; a plan
+// not used up is carried out first, so the next frame starts where the recorded one did.
+TEST(VirtualClockPlan, SleepsEndAtThePlannedTimes) {
+    VirtualClock clock(1000);
+    clock.PlanSleeps({1030, 1031});
+    clock.Sleep(5);
+    EXPECT_EQ(clock.Now(), 1030u);
+    clock.Sleep(5);
+    EXPECT_EQ(clock.Now(), 1031u);
+    clock.Sleep(5);  // past the plan: its own length
+    EXPECT_EQ(clock.Now(), 1036u);
+    clock.PlanSleeps({1040, 1070, 1071});
+    clock.Sleep(1);
+    EXPECT_EQ(clock.Now(), 1040u);
+    clock.PlanSleeps({1100});  // the rest of the last plan first: 1071
+    EXPECT_EQ(clock.Now(), 1071u);
+    clock.Sleep(1);
+    EXPECT_EQ(clock.Now(), 1100u);
+    clock.PlanSleeps({1050});  // never backwards
+    clock.Sleep(1);
+    EXPECT_EQ(clock.Now(), 1100u);
+}
+
+// The recording clock stands still for its own thread between sleeps and keeps each sleep's end.
+TEST(RecordingClockTimes, StillBetweenSleepsAndEachEndKept) {
+    RecordingClock clock;
+    uint32_t start = clock.Now();
+    EXPECT_EQ(start, clock.Start());
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(clock.Now(), start);
+    clock.Sleep(3);
+    uint32_t after = clock.Now();
+    EXPECT_GE(after - start, 3u);
+    EXPECT_EQ(clock.TakeSleepEnds(), std::vector<uint32_t>{after});
+    EXPECT_TRUE(clock.TakeSleepEnds().empty());
+    uint32_t other = 0;
+    std::thread([&] { other = clock.Now(); }).join();
+    EXPECT_GE(other - start, 8u);  // another thread sees the system clock
+}
+
+}  // namespace
