@@ -25,6 +25,7 @@
 #include "script/entry_source.h"
 #include "script/script_data.h"
 #include "script/system_data.h"
+#include "text/history.h"
 #include "text/page_appender.h"
 #include "text/text_draw.h"
 #include "ui/option_dialog.h"
@@ -171,6 +172,7 @@ bool CAdvSystemApp::StartUp() {
     m_moviePlayer->SetHost(movieHost);
     m_mciMoviePlayer->SetHost(movieHost);
     m_gameMain = MakeAppGameMain(*this);
+    m_history = MakeAppHistory(*this);
     SetStoryHooks([this] { return m_gameMain->InTaskList(); },
                   [this](int32_t code) { m_gameMain->RequestCommand(code); },
                   [this] { m_gameMain->ApplyOptions(); });

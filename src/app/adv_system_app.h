@@ -21,6 +21,7 @@ namespace tessaroy {
 class CScriptData;
 class CReadFlags;
 class CTextDraw;
+class CHistory;
 class CArchiveEntrySource;
 class CTransitions;
 class CWeatherLayers;
@@ -102,6 +103,8 @@ public:
     CGameTitle* Title() { return m_title.get(); }
     // The main game task; null before start-up made it.
     CGameMain* GameMain() { return m_gameMain.get(); }
+    // The backlog; null before start-up made it.
+    CHistory* History() { return m_history.get(); }
 
     // The system sounds of the title and the menus: the click sounds "se001.ogg" (1) and
     // "se002.ogg" (2), the title and gallery music, and the volumes and mutes of the settings
@@ -171,6 +174,7 @@ private:
     std::unique_ptr<CMoviePlayer> m_moviePlayer;
     std::unique_ptr<CMciMoviePlayer> m_mciMoviePlayer;
     std::unique_ptr<CGameMain> m_gameMain;
+    std::unique_ptr<CHistory> m_history;
     std::unique_ptr<CGameTitle> m_title;
     std::function<bool()> m_storyRunning;
     std::function<void(int32_t)> m_storyRequest;

@@ -4,11 +4,15 @@
 #include "app/adv_system_app.h"
 #include "app/movie_start.h"
 #include "core/error_log.h"
+#include "effects/weather_effects.h"
 #include "game/game_main.h"
 #include "persist/read_flags.h"
+#include "persist/save_dialog.h"
 #include "screens/game_title.h"
 #include "script/script_data.h"
+#include "task/kvt_window.h"
 #include "task/mouse.h"
+#include "text/history.h"
 
 namespace tessaroy {
 
@@ -47,7 +51,83 @@ std::unique_ptr<CGameMain> MakeAppGameMain(CAdvSystemApp& app) {
     c.startTitle = [&app](bool atMenu) {
         if (CGameTitle* title = app.Title()) title->Start(atMenu ? 9 : 1);
     };
+    c.controls.openSaveLoad = [&app](int32_t which) { (void)OpenStorySaveLoad(app, which); };
+    c.controls.openOptions = [&app](int32_t page) { app.OpenOptionDialog(page); };
+    c.controls.openBacklog = [&app] {
+        if (CHistory* h = app.History()) (void)h->Open();  // nothing to show: nothing opens
+    };
+    c.controls.clearBacklog = [&app] {
+        if (CHistory* h = app.History()) h->Ring().Clear();
+    };
     return std::make_unique<CGameMain>(std::move(c));
+}
+
+bool OpenStorySaveLoad(CAdvSystemApp& app, int32_t which) {
+    CGameMain* game = app.GameMain();
+    if (!game) return false;
+    SaveDialogContext d;
+    d.data = app.ScriptData();
+    d.readFlags = app.ReadFlags();
+    d.baseFolder = app.InstallPath();
+    d.window = &app.Window().Platform();
+    d.owner = app.Window().Handle();
+    d.picture = [&app] { return app.Draw()->BackBuffer().GetPixelView(); };
+    d.beforeSave = [game] { game->Composer().Pool().StoreRecords(game->Data().State().pool); };
+    const bool cancelled = OpenSaveDialog(which == 1 ? 0 : 1, d);
+    if (which != 2 || cancelled) return false;
+    // The game on screen is the loaded one now: a backlog opened over the old one goes.
+    if (CHistory* h = app.History()) h->Close();
+    game->ContinueLoaded();
+    return true;
+}
+
+std::unique_ptr<CHistory> MakeAppHistory(CAdvSystemApp& app) {
+    auto history = std::make_unique<CHistory>();
+    CGameMain* game = app.GameMain();
+    HistoryWiring w;
+    w.tasks = app.TaskManager();
+    w.listeners = &app.Window().Listeners();
+    w.screen = &app.Draw()->BackBuffer();
+    w.systemPicture = game ? &game->SystemPicture() : nullptr;
+    w.namePlates = game ? &game->NamePlates() : nullptr;
+    w.tables = &app.ScriptData()->Tables();
+    w.renderer = app.TextDraw();
+    w.system = &app.ScriptData()->System();
+    w.sound = app.SoundManager();
+    w.voice = app.VoiceArchive();
+    w.voice2 = app.Voice2Archive();
+    // While the backlog is open the story, its windows, its input and the weather wait.
+    w.suspendGame = [&app](bool on) {
+        CGameMain* g = app.GameMain();
+        if (!g) return;
+        g->SetSuspend(on);
+        g->SetMute(on);
+        g->Windows().SetSuspend(on);
+        if (CWeatherLayers* weather = app.Weather()) {
+            weather->rain.SetSuspend(on);
+            weather->snow.SetSuspend(on);
+            weather->leaf.SetSuspend(on);
+        }
+    };
+    // Save, load and the options asked for while the backlog is open are carried out at once;
+    // the rest waits for the story.
+    w.runPendingCommand = [&app] {
+        CGameMain* g = app.GameMain();
+        if (!g) return false;
+        const int32_t code = g->PendingCommand();
+        if (code < CGameMain::kCommandSave || code > CGameMain::kCommandSoundOptions) return false;
+        g->RequestCommand(0);
+        if (code <= CGameMain::kCommandLoad) {
+            if (g->StopSkipAndAuto() && g->SceneMode() == 0) (void)OpenStorySaveLoad(app, code);
+        } else {
+            app.OpenOptionDialog(code - 2);
+        }
+        return true;
+    };
+    history->SetWiring(w);
+    CHistory* h = history.get();
+    app.ScriptData()->SetBacklogHook([h](CScriptData& data) { h->AddEntry(data.State()); });
+    return history;
 }
 
 }  // namespace tessaroy

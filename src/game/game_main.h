@@ -149,6 +149,9 @@ public:
     CCommandPresenters& Presenters() { return m_presenters; }
     CSceneComposer& Composer() { return m_composer; }
     CMesWinDraw& Windows() { return m_windows; }
+    // "system.bmp" (the wait icon, the backlog's buttons and scroll bar) and "namechip.bmp".
+    CDirectDrawSurface& SystemPicture() { return m_systemPicture; }
+    CDirectDrawSurface& NamePlates() { return m_namePlates; }
     CEffectLink& Link() { return m_link; }
     CScriptData& Data() { return *m_ctx.data; }
     bool InTaskList() const;

@@ -75,8 +75,11 @@ public:
     // Run by each KW once its ordinal is current and before the page's segment start moves:
     // the read flags and the backlog record the wait here.
     void SetClickWaitHook(std::function<void(CScriptData&)> fn) { m_clickWait = std::move(fn); }
+    // The backlog's entry, taken at the same moment.
+    void SetBacklogHook(std::function<void(CScriptData&)> fn) { m_backlogHook = std::move(fn); }
     void NotifyClickWait() {
         if (m_clickWait) m_clickWait(*this);
+        if (m_backlogHook) m_backlogHook(*this);
     }
     // Set by the main game task while it skips: voices are then not played.
     void SetSkipActive(bool on) { m_skipActive = on; }
@@ -195,6 +198,7 @@ private:
     WindowHandle m_owner = nullptr;
     AppendTextFn m_appendText;
     std::function<void(CScriptData&)> m_clickWait;
+    std::function<void(CScriptData&)> m_backlogHook;
     std::function<int32_t(const std::string&)> m_pictureIndex;
     bool m_skipActive = false;
     int32_t m_kwOrdinal = 0;
