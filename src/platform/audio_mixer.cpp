@@ -5,16 +5,12 @@
 // its state from one mix to the next.
 #include "platform/audio_mixer.h"
 
-extern "C" {
-#include <libavutil/channel_layout.h>
-#include <libavutil/opt.h>
-#include <libavutil/samplefmt.h>
-#include <libswresample/swresample.h>
-}
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+
+#include "platform/ffmpeg_library.h"
+#include "platform/library_log.h"
 
 namespace tessaroy {
 
@@ -30,10 +26,10 @@ struct Resampler {
     // The buffer reached its end: the converter's last samples still play after it stopped.
     bool tail = false;
 
-    ~Resampler() { swr_free(&swr); }
+    ~Resampler() { ff::swr_free(&swr); }
     size_t Queued(int channels) const { return (out.size() - outStart) / channels; }
     void Clear() {
-        swr_free(&swr);
+        ff::swr_free(&swr);
         rate = 0;
         out.clear();
         outStart = 0;
@@ -84,6 +80,14 @@ struct MixerCore {
 using audio_detail::BufferState;
 using audio_detail::MixerCore;
 using audio_detail::Resampler;
+
+namespace {
+// The resampler's library is opened by the thread that makes or retunes a buffer, never by the
+// output thread in the middle of a mix.
+void OpenResamplerLibrary() {
+    if (ff::Load()) RouteLibraryLog();
+}
+}  // namespace
 
 float AudioGainFromLevel(int32_t hundredthsDb) {
     if (hundredthsDb <= kAudioVolumeMin) return 0.0f;
@@ -243,6 +247,7 @@ int32_t AudioBuffer::GetPan(int32_t* pan) const {
 
 int32_t AudioBuffer::SetFrequency(uint32_t hz) {
     if (hz != 0 && (hz < 100 || hz > 384000)) return kAudioErrInvalidParam;
+    if (hz && hz != AudioMixer::kOutputRate) OpenResamplerLibrary();
     std::lock_guard<std::mutex> lock(m_core->mutex);
     m_state->rate = hz ? hz : m_state->format.samplesPerSec;
     return kAudioOk;
@@ -271,6 +276,7 @@ int32_t AudioMixer::CreateBuffer(const WaveFormat& format, uint32_t bytes, uint3
     if (!out) return kAudioErrInvalidParam;
     out->reset();
     if (!format.IsPlayablePcm()) return kAudioErrBadFormat;
+    if (format.samplesPerSec != kOutputRate) OpenResamplerLibrary();
     uint32_t frames = bytes / format.blockAlign;
     // A ring is capped at ten minutes of audio: larger requests come from lying headers.
     if (frames == 0 || frames > format.samplesPerSec * 600u) return kAudioErrInvalidParam;
@@ -359,13 +365,15 @@ constexpr int kFilterTaps = 64;
 bool MakeResampler(BufferState& s) {
     Resampler& r = s.resampler;
     r.Clear();
+    // The libraries were opened when the buffer got its rate, on the caller's thread.
+    if (!ff::Loaded()) return false;
     AVChannelLayout layout;
-    av_channel_layout_default(&layout, s.format.channels);
+    ff::av_channel_layout_default(&layout, s.format.channels);
     const AVSampleFormat in = s.format.bitsPerSample == 8 ? AV_SAMPLE_FMT_U8 : AV_SAMPLE_FMT_S16;
-    if (swr_alloc_set_opts2(&r.swr, &layout, AV_SAMPLE_FMT_FLT, AudioMixer::kOutputRate, &layout,
-                            in, static_cast<int>(s.rate), 0, nullptr) < 0 ||
-        av_opt_set_int(r.swr, "filter_size", kFilterTaps, 0) < 0 || swr_init(r.swr) < 0) {
-        swr_free(&r.swr);
+    if (ff::swr_alloc_set_opts2(&r.swr, &layout, AV_SAMPLE_FMT_FLT, AudioMixer::kOutputRate,
+                                &layout, in, static_cast<int>(s.rate), 0, nullptr) < 0 ||
+        ff::av_opt_set_int(r.swr, "filter_size", kFilterTaps, 0) < 0 || ff::swr_init(r.swr) < 0) {
+        ff::swr_free(&r.swr);
         return false;
     }
     r.rate = s.rate;
@@ -375,7 +383,7 @@ bool MakeResampler(BufferState& s) {
 // Converts `run` source frames from `in` (null: the converter's last samples) onto the queue;
 // false when the converter failed.
 bool Convert(Resampler& r, int channels, const uint8_t* in, uint32_t run) {
-    const int room = swr_get_out_samples(r.swr, static_cast<int>(run));
+    const int room = ff::swr_get_out_samples(r.swr, static_cast<int>(run));
     if (room < 0) return false;
     if (r.outStart == r.out.size()) {
         r.out.clear();
@@ -386,7 +394,7 @@ bool Convert(Resampler& r, int channels, const uint8_t* in, uint32_t run) {
     uint8_t* out[1] = {reinterpret_cast<uint8_t*>(r.out.data() + at)};
     const uint8_t* src[1] = {in};
     const int got =
-        swr_convert(r.swr, out, room, in ? src : nullptr, in ? static_cast<int>(run) : 0);
+        ff::swr_convert(r.swr, out, room, in ? src : nullptr, in ? static_cast<int>(run) : 0);
     r.out.resize(at + static_cast<size_t>(std::max(got, 0)) * channels);
     return got >= 0;
 }

@@ -2,9 +2,7 @@
 // is passed on the first time and then at its 10th, 100th, ... repetition with its count.
 #include "platform/library_log.h"
 
-extern "C" {
-#include <libavutil/log.h>
-}
+#include "platform/ffmpeg_library.h"
 
 #include <atomic>
 #include <cstdio>
@@ -26,14 +24,14 @@ bool PowerOfTen(uint64_t n) {
 }
 
 void Handler(void* object, int level, const char* format, va_list args) {
-    if (level > av_log_get_level()) return;
+    if (level > ff::av_log_get_level()) return;
     const LibraryLogSink sink = g_sink.load();
     if (!sink) return;
     std::lock_guard<std::mutex> lock(g_mutex);
     // A line may come in pieces; the first piece carries the prefix naming its source.
     int prefix = g_partial.empty() ? 1 : 0;
     char text[1024];
-    av_log_format_line2(object, level, format, args, text, sizeof text, &prefix);
+    ff::av_log_format_line2(object, level, format, args, text, sizeof text, &prefix);
     g_partial += text;
     if (g_partial.empty() || g_partial.back() != '\n') return;
     g_partial.pop_back();
@@ -53,10 +51,12 @@ void Handler(void* object, int level, const char* format, va_list args) {
 }  // namespace
 
 void RouteLibraryLog() {
+    // The libraries are opened on first use; before that there is no log to take over.
+    if (!ff::Loaded()) return;
     static std::once_flag once;
     std::call_once(once, [] {
-        av_log_set_level(AV_LOG_ERROR);
-        av_log_set_callback(Handler);
+        ff::av_log_set_level(AV_LOG_ERROR);
+        ff::av_log_set_callback(Handler);
     });
 }
 

@@ -8,9 +8,9 @@ namespace tessaroy {
 
 using LibraryLogSink = void (*)(const std::string& line);
 
-// Sets where the lines go (null: dropped) and takes the log over.
+// Sets where the lines go (null: dropped).
 void SetLibraryLogSink(LibraryLogSink sink);
-// Takes the log over if that has not happened yet; the decoders call it before they use libav.
+// Takes the log over once the libraries are open (the code that opens them calls it).
 void RouteLibraryLog();
 
 }  // namespace tessaroy
