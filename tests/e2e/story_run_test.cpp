@@ -246,4 +246,15 @@ TEST_F(StoryRun, BadCommandsAreReportedWithTheirLineAndTheStoryGoesOn) {
         EXPECT_NE(log.find(where), std::string::npos) << where << "\n" << log;
 }
 
+TEST_F(StoryRun, TheWheelForwardOpensTheBacklogAndBackwardDoesNothing) {
+    const std::string main = Page(0x60, "読んだ文。") + Page(0x70, "いまの文。") + kEnd;
+    auto out = Play(main, "130 click 400 300\n150 wheel -1\n160 wheel 1\n", 190, {148, 158, 185});
+    ASSERT_EQ(out.result.status, 0) << out.result.err;
+    EXPECT_EQ(out.shots[0].At(400, 200), Blue(0x70));
+    EXPECT_EQ(out.shots[1].At(400, 200), Blue(0x70)) << "backward: nothing";
+    EXPECT_EQ(Ink(out.shots[1]), Ink(out.shots[0]));
+    EXPECT_NE(out.shots[2].At(400, 200), Blue(0x70)) << "forward: the backlog over the page";
+    EXPECT_EQ(StoredVariable(kDoneVariable), 0);
+}
+
 }  // namespace
