@@ -173,9 +173,9 @@ TEST_F(DemoStory, NewGameToTheFirstEndingAndBackToTheMenu) {
     for (int32_t unread : {16, 24, 25}) EXPECT_EQ(ReadFlag(unread), 0) << unread;
 }
 
-// Waits for the text and mask choices to be opened by the message window: until then SltRun
-// and SltMaskRun fall through to the first branch, and the second ending cannot be reached.
-TEST_F(DemoStory, DISABLED_BothEndingsThroughTheirChoicesOpenTheExtendedMenu) {
+// Both endings, each through its own choices: the river and the lake, then the wood and the
+// hill; with both seen the title shows its extended menu.
+TEST_F(DemoStory, BothEndingsThroughTheirChoicesOpenTheExtendedMenu) {
     Outcome o = Play(Walk(0, 230, 200));
     ASSERT_EQ(o.result.status, 0) << o.result.err;
     EXPECT_TRUE(NormalMenu(o.menu));
