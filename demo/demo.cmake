@@ -2,8 +2,9 @@
 # (the script folder converted to CP932 with CR LF) and writes build/<preset>/demo/install.ini
 # naming them. The pictures and sounds that demo/recipes/<archive>/*.recipe describe are made by
 # tessaroy-demo-assets into build/<preset>/demo/assets/<archive>/ and packed with the folder.
-# The archives are rebuilt whenever a file in their folder, a recipe or the generator changes; a
-# new file is picked up because the folders are globbed with CONFIGURE_DEPENDS.
+# The movies of demo/recipes/movie/ are made into build/<preset>/demo/Movie/. The archives are
+# rebuilt whenever a file in their folder, a recipe or the generator changes; a new file is picked
+# up because the folders are globbed with CONFIGURE_DEPENDS.
 set(TESSAROY_DEMO_DIR ${PROJECT_BINARY_DIR}/demo)
 set(_demo_archives script pict bgm se voice voice2)
 set(_demo_outputs "")
@@ -39,6 +40,21 @@ foreach(_arc IN LISTS _demo_archives)
     VERBATIM)
   list(APPEND _demo_outputs ${TESSAROY_DEMO_DIR}/${_arc}.arc)
 endforeach()
+
+# The movies are not packed: they go beside the archives into the folder "Movie", where the
+# program plays them from (the title's opening and the story's MoviePlay).
+file(GLOB _movie_recipes CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/recipes/movie/*.recipe)
+if(_movie_recipes)
+  set(_movies ${TESSAROY_DEMO_DIR}/Movie)
+  add_custom_command(OUTPUT ${_movies}.stamp
+    COMMAND ${CMAKE_COMMAND} -E rm -rf ${_movies}
+    COMMAND tessaroy-demo-assets -o ${_movies} ${_movie_recipes}
+    COMMAND ${CMAKE_COMMAND} -E touch ${_movies}.stamp
+    DEPENDS tessaroy-demo-assets ${_movie_recipes}
+    COMMENT "Making the demo's movies from demo/recipes/movie"
+    VERBATIM)
+  list(APPEND _demo_outputs ${_movies}.stamp)
+endif()
 
 # The installation file the program reads with --install-file (scripts/play).
 file(CONFIGURE OUTPUT ${TESSAROY_DEMO_DIR}/install.ini CONTENT

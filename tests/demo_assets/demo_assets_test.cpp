@@ -1,5 +1,6 @@
 // The demo asset generator: its pictures read back through the engine's own picture reader, its
-// sounds decode to the length asked for, and bad recipes stop it with the file and line named.
+// sounds decode to the length asked for, its movies play through the engine's movie decoder, and
+// bad recipes stop it with the file and line named.
 #include <gtest/gtest.h>
 #include <vorbis/vorbisfile.h>
 
@@ -11,6 +12,9 @@
 
 #include "demo_assets.h"
 #include "gfx/dib.h"
+#include "platform/clock.h"
+#include "platform/movie_decoder.h"
+#include "platform/pixel_view.h"
 #include "support/temp_dir.h"
 
 using namespace tessaroy;
@@ -110,6 +114,23 @@ const PictureCase kPictures[] = {
     {"base copies an earlier picture",
      "picture a.bmp 6 6\nfill #204060\npicture t.bmp 6 6\nbase a.bmp\nrect 0 0 1 1 #ffffff soft=0\n",
      6, 6, false, 4, 4, {0x60, 0x40, 0x20, 0}, 0},
+    {"image draws a part picture scaled: its left half lands in the box's left half",
+     "picture a.bmp 40 20 part\nfill #ff0000\nrect 20 0 20 20 #0000ff soft=0\n"
+     "picture t.bmp 20 10\nimage a.bmp 0 0 10 5\n",
+     20, 10, false, 2, 2, {0, 0, 255, 0}, 0},
+    {"image: the box's right half takes the source's right half",
+     "picture a.bmp 40 20 part\nfill #ff0000\nrect 20 0 20 20 #0000ff soft=0\n"
+     "picture t.bmp 20 10\nimage a.bmp 0 0 10 5\n",
+     20, 10, false, 7, 2, {255, 0, 0, 0}, 0},
+    {"image: outside the box nothing is drawn",
+     "picture a.bmp 40 20 part\nfill #ff0000\npicture t.bmp 20 10\nimage a.bmp 0 0 10 5\n",
+     20, 10, false, 12, 7, {0, 0, 0, 0}, 0},
+    {"text: a full-width character is inked near its centre",
+     "picture t.bmp 40 40 alpha\ntext 4 4 32 #ffffff 田\n",
+     40, 40, true, 20, 20, {255, 255, 255, 255}, 0},
+    {"text: nothing right of a centred word's end",
+     "picture t.bmp 120 40 alpha\ntext 60 4 24 #ffffff 田 align=centre\n",
+     120, 40, true, 80, 16, {0, 0, 0, 0}, 0},
 };
 // clang-format on
 
@@ -233,6 +254,67 @@ TEST(SoundTest, WaveIsPlainPcmAndALoopWrapsItsTailToTheStart) {
         << cut.err;
 }
 
+// The colour at the middle of the movie's current picture, 0x00RRGGBB.
+uint32_t MovieCentre(MovieDecoder& d) {
+    std::vector<uint32_t> px(static_cast<size_t>(d.Width()) * d.Height());
+    PixelView v{reinterpret_cast<uint8_t*>(px.data()), d.Width(), d.Height(), d.Width() * 4,
+                kPixelFormat8888};
+    if (!d.ConvertFrame(v)) return 0xFFFFFFFF;
+    return px[static_cast<size_t>(d.Height() / 2) * d.Width() + d.Width() / 2] & 0xFFFFFF;
+}
+
+bool Near(uint32_t got, uint32_t want, int tolerance) {
+    for (int shift : {0, 8, 16})
+        if (std::abs(int((got >> shift) & 0xFF) - int((want >> shift) & 0xFF)) > tolerance)
+            return false;
+    return true;
+}
+
+TEST(MovieTest, StillsFadeIntoEachOtherWithTheirSoundAndPartsAreNotWritten) {
+    SetCurrentClock(nullptr);
+    VirtualClock clock(1000);
+    SetCurrentClock(&clock);
+    TimerService::ResetGlobal();
+    TempDir dir;
+    const RunResult r = Make(dir,
+                             "picture red.bmp 64 48 part\nfill #c02020\n"
+                             "picture blue.bmp 64 48 part\nfill #2020c0\n"
+                             "sound hum.ogg 2 channels=2 part\ntone 0 2 220 amp=0.5\n"
+                             "movie m.mpg 2 64 48\nshow 0 red.bmp\nshow 1 blue.bmp fade=0.4\n"
+                             "audio hum.ogg\n");
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_FALSE(fs::exists(dir.File("out/red.bmp")));
+    EXPECT_FALSE(fs::exists(dir.File("out/hum.ogg")));
+
+    MovieDecoder d;
+    ASSERT_EQ(d.Open(dir.File("out/m.mpg")), MovieDecoder::kOk) << d.Error();
+    EXPECT_EQ(d.Width(), 64);
+    EXPECT_EQ(d.Height(), 48);
+    EXPECT_TRUE(d.HasAudio());
+    d.Start();
+    clock.Advance(40);  // the writer may start the pictures a little after the sound
+    d.Update();
+    EXPECT_TRUE(Near(MovieCentre(d), 0xC02020, 24)) << std::hex << MovieCentre(d);
+    clock.Advance(1160);  // halfway through the fade
+    d.Update();
+    const uint32_t mid = MovieCentre(d);
+    EXPECT_TRUE(Near(mid, 0x702070, 40)) << std::hex << mid;
+    clock.Advance(500);
+    d.Update();
+    EXPECT_TRUE(Near(MovieCentre(d), 0x2020C0, 24)) << std::hex << MovieCentre(d);
+    for (int i = 0; i < 100 && !d.Ended(); ++i) {
+        clock.Advance(40);
+        d.Update();
+    }
+    EXPECT_TRUE(d.Ended());
+    EXPECT_NEAR(static_cast<double>(d.FramesShown()), 50, 2);
+    EXPECT_GT(d.AudioFramesDecoded(), 44100u * 3 / 2);
+    d.Close();
+    TimerService::ResetGlobal();
+    SetCurrentClock(nullptr);
+}
+
 struct BadRecipe {
     const char* recipe;
     const char* message;  // follows "test.recipe:"
@@ -265,6 +347,29 @@ const BadRecipe kBad[] = {
      "3: starts at 1 s, at or after the end of a.ogg"},
     {"sound a.mp3 1\n", "1: a sound's name must end in .ogg or .wav: a.mp3"},
     {"sound a.ogg 1 alpha\n", "1: unknown word \"alpha\" for sound"},
+    {"picture a.bmp 10 10\ntext 0 0 12 #ffffff\n",
+     "2: text needs at least 5 values: X Y SIZE COLOUR WORDS..."},
+    {"picture a.bmp 10 10\ntext 0 0 12 #ffffff A align=middle\n",
+     "2: align=middle must be left, centre or right"},
+    {"picture a.bmp 10 10\nimage b.bmp 0 0 5 5\n",
+     "2: image b.bmp: no picture of that name is made before a.bmp"},
+    {"movie m.avi 1 64 48\n", "1: a movie's name must end in .mpg: m.avi"},
+    {"movie m.mpg 1 65 48\n", "1: a movie's width and height must be even"},
+    {"movie m.mpg 1 64 48 fps=29\n", "1: fps=29 must be 24, 25, 30, 50 or 60"},
+    {"movie m.mpg 1 64 48\n", "1: m.mpg needs a show line starting at 0"},
+    {"movie m.mpg 1 64 48\nshow 0 a.bmp\n",
+     "2: show a.bmp: no picture of that name is made before m.mpg"},
+    {"picture a.bmp 64 48\nmovie m.mpg 1 64 48\nshow 0.5 a.bmp\nshow 0.2 a.bmp\n",
+     "4: shows must come in time order"},
+    {"picture a.bmp 32 48\nmovie m.mpg 1 64 48\nshow 0 a.bmp\n",
+     "3: show a.bmp is 32x48, not the size of m.mpg"},
+    {"picture a.bmp 64 48\nmovie m.mpg 1 64 48\nshow 0 a.bmp\naudio s.ogg\n",
+     "2: audio s.ogg: no sound of that name is made before m.mpg"},
+    {"sound s.ogg 1 rate=22050\npicture a.bmp 64 48\nmovie m.mpg 1 64 48\nshow 0 a.bmp\n"
+     "audio s.ogg\n",
+     "3: m.mpg: its sound is at 22050 Hz"},
+    {"picture a.bmp 64 48\nmovie m.mpg 1 64 48\nrect 0 0 1 1 #ffffff\n",
+     "3: unknown movie command \"rect\" (show audio)"},
 };
 
 void PrintTo(const BadRecipe& c, std::ostream* os) {
@@ -311,7 +416,7 @@ TEST(CommandLineTest, UsageErrorsAndUnreadableRecipes) {
 TEST(DemoRecipesTest, MakeTheGamesAssets) {
     TempDir dir;
     const std::string recipes = std::string(TESSAROY_SOURCE_DIR) + "/demo/recipes/";
-    for (const char* archive : {"pict", "se", "bgm", "voice"}) {
+    for (const char* archive : {"pict", "se", "bgm", "voice", "voice2", "movie"}) {
         const RunResult r = RunTool({"-o", dir.File(archive), recipes + archive});
         ASSERT_EQ(r.code, 0) << archive << ": " << r.err;
         EXPECT_EQ(r.err, "") << archive;  // no warnings (nothing too loud)
@@ -325,7 +430,11 @@ TEST(DemoRecipesTest, MakeTheGamesAssets) {
         {"pict/title.bmp", 800, 600, false},        {"pict/bg01.bmp", 800, 600, false},
         {"pict/bg02.bmp", 800, 600, false},         {"pict/ch01.bmp", 300, 500, true},
         {"pict/sys001.bmp", 800, 760, true},        {"pict/system.bmp", 128, 192, true},
-        {"pict/namechip.bmp", 220, 120, true},      {"pict/title_parts.bmp", 570, 420, true},
+        {"pict/namechip.bmp", 220, 150, true},      {"pict/title_parts.bmp", 570, 420, true},
+        {"pict/WIN1.BMP", 780, 180, true},          {"pict/WIN3.BMP", 780, 580, true},
+        {"pict/bg04.bmp", 1200, 600, false},        {"pict/tr_tiles.bmp", 800, 60, true},
+        {"pict/sakura00.bmp", 288, 48, false},      {"pict/chaha02.bmp", 896, 48, false},
+        {"pict/bgm_parts001.bmp", 1380, 405, true}, {"pict/ch05.bmp", 300, 500, true},
         {"pict/titlemenu001.bmp", 800, 600, false}, {"pict/cg_botan.bmp", 352, 52, false},
         {"pict/cg000.bmp", 252, 480, false},        {"pict/mem_no.bmp", 336, 480, false},
     };
@@ -337,8 +446,8 @@ TEST(DemoRecipesTest, MakeTheGamesAssets) {
         EXPECT_EQ(dib.Height(), w.height) << w.file;
         EXPECT_EQ(dib.HasAlpha(), w.alpha ? 1 : 0) << w.file;
     }
-    for (const char* sound :
-         {"se/se001.ogg", "se/se002.ogg", "voice/v0001.ogg", "voice/v0002.ogg"}) {
+    for (const char* sound : {"se/se001.ogg", "se/se002.ogg", "voice/v0001.ogg", "voice/v0002.ogg",
+                              "voice2/v2_0001.ogg"}) {
         const Decoded d = DecodeOgg(dir.File(sound));
         EXPECT_GT(d.decoded, 0) << sound;
         EXPECT_GT(d.peak, 3000) << sound;
@@ -348,6 +457,15 @@ TEST(DemoRecipesTest, MakeTheGamesAssets) {
         EXPECT_EQ(d.decoded, 8 * 44100) << music;  // exactly eight seconds, so the loop is even
         EXPECT_EQ(d.channels, 2) << music;
     }
+    // The movies open as full-screen movies; the opening carries its sound.
+    for (const char* movie : {"movie/tessaroy_op.mpg", "movie/hoshi.mpg"}) {
+        MovieDecoder d;
+        ASSERT_EQ(d.Open(dir.File(movie)), MovieDecoder::kOk) << movie << ": " << d.Error();
+        EXPECT_EQ(d.Width(), 800) << movie;
+        EXPECT_EQ(d.Height(), 600) << movie;
+        EXPECT_EQ(d.HasAudio(), std::string(movie) == "movie/tessaroy_op.mpg") << movie;
+    }
+    EXPECT_FALSE(fs::exists(dir.File("movie/op_sky.bmp")));  // made for the movies only
 }
 
 }  // namespace

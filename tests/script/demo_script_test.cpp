@@ -1,8 +1,10 @@
 // The demo game's scripts and tables read as the game reads them: every table loads, every
-// command is known and well formed, every jump finds its label, and the story runs to its end
-// without a message for its makers.
+// command is known and well formed, every jump finds its label, and each way through the story
+// reaches its ending and the title without a message for its makers.
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include "script/command_table.h"
@@ -39,6 +41,12 @@ TEST_F(DemoScriptTest, TablesLoadCleanly) {
     data.LoadCharacterTables();
     EXPECT_EQ(data.Characters().FindBase("ch01", "front"), "ch01.bmp");
     EXPECT_TRUE(data.Characters().FindPart("ch01", "front", "smile"));
+    for (const char* ch : {"ch01", "ch02", "ch03", "ch04", "ch05"}) {
+        EXPECT_TRUE(data.Characters().FindBase(ch, "front")) << ch;
+        EXPECT_TRUE(data.Characters().FindPart(ch, "front", "smile")) << ch;
+    }
+    EXPECT_EQ(data.Tables().NamePlateCount(), 5);
+    EXPECT_EQ(data.Tables().SceneCount(), 2);
     EXPECT_TRUE(boxes.empty());
     EXPECT_EQ(DataErrorCount(), 0) << LastDataError();
     EXPECT_GT(data.Vars().Count(), 0);
@@ -75,16 +83,185 @@ TEST_F(DemoScriptTest, EveryCommandIsKnownAndEveryLabelExists) {
     }
 }
 
-TEST_F(DemoScriptTest, StoryRunsToItsEnd) {
+// One way through the story: the start the title menu chose, the text choice and the map's
+// mask choice taken, and what the ending leaves behind.
+struct Walk {
+    const char* what;
+    int variant;  // g_3rd_play
+    int way, place;
+    int firstEnd, secondEnd, placeVar;
+};
+
+class DemoWalkTest : public DemoScriptTest, public testing::WithParamInterface<Walk> {
+protected:
+    // Runs until TitleReturn, taking the walk's choices; false when the story ends or runs on
+    // without reaching it.
+    bool PlayToTitle(const Walk& w, std::vector<std::string>* seen) {
+        for (int i = 0; i < 4000; ++i) {
+            const StepResult r = data.ClassifyStatement();
+            if (r == StepResult::kEnd) return false;
+            const std::string name(data.CanonicalName());
+            if (r != StepResult::kNothing && r != StepResult::kExecute) seen->push_back(name);
+            if (r == StepResult::kChoice) {
+                EXPECT_TRUE(data.GotoLabel(data.State().choices[w.way].label));
+            }
+            if (r == StepResult::kMaskChoice) {
+                EXPECT_TRUE(data.GotoLabel(data.State().maskChoices[w.place].label));
+            }
+            if (r == StepResult::kFrame && name == "TitleReturn") return true;
+        }
+        return false;
+    }
+};
+
+TEST_P(DemoWalkTest, ReachesTheTitleWithItsEndingStored) {
+    const Walk& w = GetParam();
     ResetDataErrors();
+    data.Vars().SetVar("g_3rd_play", w.variant);
     ASSERT_EQ(data.LoadScript("main.txt"), 1);
-    bool ended = false;
-    for (int i = 0; i < 500 && !ended; ++i) ended = data.ClassifyStatement() == StepResult::kEnd;
-    EXPECT_TRUE(ended);
+    std::vector<std::string> seen;
+    ASSERT_TRUE(PlayToTitle(w, &seen));
     EXPECT_EQ(DataErrorCount(), 0) << LastDataError();
-    EXPECT_EQ(data.Vars().GetVar("G_seen_intro"), 1);
-    EXPECT_EQ(data.Vars().GetVar("visits"), 1);
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
+    EXPECT_EQ(data.Vars().GetVar("g_1st_end"), w.firstEnd);
+    EXPECT_EQ(data.Vars().GetVar("g_2nd_end"), w.secondEnd);
+    EXPECT_EQ(data.Vars().GetVar("place"), w.placeVar);
     EXPECT_EQ(data.State().jumpDepth, 0u);
+    EXPECT_EQ(data.State().sysLock, 0u);  // never left locked
+    // A whole story passes the click waits and the transitions on the way.
+    EXPECT_GE(std::count(seen.begin(), seen.end(), "KW"), w.variant == 0 ? 20 : 2);
+}
+
+// clang-format off
+const Walk kWalks[] = {
+    {"river and lake: the first ending", 0, 0, 0, 1, 0, 1},
+    {"wood and hill: the second ending", 0, 1, 1, 0, 1, 2},
+    {"the unused third text choice is deleted before the choice opens", 0, 0, 1, 0, 1, 2},
+    {"the extended menu's start at the map", 2, 0, 0, 1, 0, 1},
+    {"the extended menu's epilogue", 3, 0, 0, 0, 0, 0},
+    {"the extended menu's start from the beginning", 1, 1, 0, 1, 0, 1},
+};
+// clang-format on
+
+void PrintTo(const Walk& w, std::ostream* os) {
+    *os << w.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(Demo, DemoWalkTest, testing::ValuesIn(kWalks));
+
+TEST_F(DemoScriptTest, EveryWalkUsesEveryCommandGroup) {
+    // The two endings together run every transition, effect and weather of the engine.
+    std::set<std::string> transitions, effects, commands;
+    for (const Walk& w : {kWalks[0], kWalks[1], kWalks[4]}) {
+        data.Vars().SetVar("g_3rd_play", w.variant);
+        ASSERT_EQ(data.LoadScript("main.txt"), 1);
+        for (int i = 0; i < 4000; ++i) {
+            const StepResult r = data.ClassifyStatement();
+            if (r == StepResult::kEnd) break;
+            const std::string name(data.CanonicalName());
+            commands.insert(name);
+            if (name == "UpDate") transitions.insert(std::string(data.Arg(0)));
+            if (name == "Effect") effects.insert(std::string(data.Arg(0)));
+            if (r == StepResult::kChoice) data.GotoLabel(data.State().choices[w.way].label);
+            if (r == StepResult::kMaskChoice)
+                data.GotoLabel(data.State().maskChoices[w.place].label);
+            if (r == StepResult::kFrame && name == "TitleReturn") break;
+        }
+    }
+    for (const char* t :
+         {"Normal", "Cross", "Cross2", "Waip", "Blind", "Circle", "Zoom", "ZoomR", "Raster",
+          "Whirl", "AlphaC", "Water", "NoiseC", "Scroll", "ImageCross", "ImageCross2", "Pattern"})
+        EXPECT_EQ(transitions.count(t), 1u) << t;
+    for (const char* e : {"Water", "Rotate", "Shake", "Blur", "Blur2"})
+        EXPECT_EQ(effects.count(e), 1u) << e;
+    for (const char* c : {"BgSet",
+                          "ChrSet",
+                          "BgSetColor",
+                          "BgSetXY",
+                          "ChrSetXY",
+                          "BgSetRate",
+                          "ChrSetPry",
+                          "ChrDel",
+                          "ChrSetEx",
+                          "QuilmEffect",
+                          "Reversal",
+                          "WeatherMask",
+                          "Rain",
+                          "Snow",
+                          "Leaf",
+                          "RainPow",
+                          "RainSpeed",
+                          "SnowPow",
+                          "SnowSpeed",
+                          "LeafPow",
+                          "CameraPosition",
+                          "CameraDirection",
+                          "WindDirection",
+                          "WinFrame",
+                          "WinClear",
+                          "WinPos",
+                          "WinFontColor",
+                          "/WinFontColor",
+                          "WinFontSize",
+                          "WinCurrent",
+                          "WinNumber",
+                          "WinRubi",
+                          "WinSetPry",
+                          "WinMode",
+                          "WinSetDsp",
+                          "MesPos",
+                          "WinImage",
+                          "CR",
+                          "KW",
+                          "TW",
+                          "SceneSet",
+                          "SltAdd",
+                          "SltDel",
+                          "SltRun",
+                          "SltMaskAdd",
+                          "SltMaskDel",
+                          "SltMaskRun",
+                          "SltMaskSet",
+                          "SndLoad",
+                          "SndPlay",
+                          "SndStop",
+                          "MoviePlay",
+                          "CursorSet",
+                          "SystemIcon",
+                          "TitleReturn",
+                          "WaitIcon",
+                          "SysLock",
+                          "SyncStart",
+                          "SyncEnd",
+                          "Day",
+                          "DayDsp",
+                          "If",
+                          "Jump",
+                          "JumpR",
+                          "Return",
+                          "JumpClear",
+                          "Mov",
+                          "Add",
+                          "Sub",
+                          "Mul",
+                          "Div",
+                          "Mod",
+                          "Inc",
+                          "Rnd"})
+        EXPECT_EQ(commands.count(c), 1u) << c;
+}
+
+TEST_F(DemoScriptTest, RecollectionScenesRunToTheirEnd) {
+    for (const char* scene : {"scene01.txt", "scene02.txt"}) {
+        SCOPED_TRACE(scene);
+        ResetDataErrors();
+        ASSERT_EQ(data.LoadScript(scene), 1);
+        bool ended = false;
+        for (int i = 0; i < 500 && !ended; ++i)
+            ended = data.ClassifyStatement() == StepResult::kEnd;
+        EXPECT_TRUE(ended);
+        EXPECT_EQ(DataErrorCount(), 0) << LastDataError();
+    }
 }
 
 }  // namespace

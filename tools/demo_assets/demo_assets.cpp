@@ -11,6 +11,7 @@
 #include <map>
 #include <sstream>
 
+#include "movie.h"
 #include "picture.h"
 #include "recipe.h"
 #include "sound.h"
@@ -23,9 +24,10 @@ namespace {
 const char kUsage[] =
     "usage: tessaroy-demo-assets [-o DIR] [--check] RECIPE|FOLDER...\n"
     "\n"
-    "Draws the pictures (24-bit BMP, optionally with an alpha plane) and synthesises the sounds\n"
-    "(Ogg Vorbis or RIFF WAVE) that the recipes describe, and writes them into DIR (default: the\n"
-    "current folder). A FOLDER stands for every *.recipe file in it. The recipe format is\n"
+    "Draws the pictures (24-bit BMP, optionally with an alpha plane), synthesises the sounds\n"
+    "(Ogg Vorbis or RIFF WAVE) and encodes the movies (MPEG-1) that the recipes describe, and\n"
+    "writes them into DIR (default: the current folder). A FOLDER stands for every *.recipe file "
+    "in it. The recipe format is\n"
     "described in docs/demo-assets.md.\n"
     "  -o DIR     where to write the assets (created when missing)\n"
     "  --check    read the recipes and report mistakes, write nothing\n"
@@ -89,6 +91,39 @@ bool WriteAtomically(const fs::path& path, const std::vector<uint8_t>& bytes, st
 std::string Lower(std::string s) {
     for (char& c : s) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
     return s;
+}
+
+// A movie's stills and sound must be made earlier in the run, the stills at the movie's size and
+// the sound at a rate MPEG-1 sound carries: checked before anything is written.
+void CheckMovieReferences(const std::vector<Asset>& assets) {
+    std::map<std::string, const Asset*> made;
+    for (const Asset& a : assets) {
+        if (a.kind == Asset::kMovie) {
+            for (const MovieShot& shot : a.shots) {
+                auto it = made.find(Lower(shot.picture));
+                if (it == made.end() || it->second->kind != Asset::kPicture)
+                    throw RecipeError(a.Where(shot.line) + ": show " + shot.picture +
+                                      ": no picture of that name is made before " + a.name);
+                const Asset& p = *it->second;
+                if (p.width != a.width || p.height != a.height)
+                    throw RecipeError(a.Where(shot.line) + ": show " + shot.picture + " is " +
+                                      std::to_string(p.width) + "x" + std::to_string(p.height) +
+                                      ", not the size of " + a.name);
+            }
+            if (!a.audio.empty()) {
+                auto it = made.find(Lower(a.audio));
+                if (it == made.end() || it->second->kind != Asset::kSound)
+                    throw RecipeError(a.Where(a.line) + ": audio " + a.audio +
+                                      ": no sound of that name is made before " + a.name);
+                const int rate = it->second->rate;
+                if (rate != 32000 && rate != 44100 && rate != 48000)
+                    throw RecipeError(a.Where(a.line) + ": " + a.name + ": its sound is at " +
+                                      std::to_string(rate) +
+                                      " Hz; MPEG-1 sound takes 32000, 44100 or 48000");
+            }
+        }
+        made.emplace(Lower(a.name), &a);
+    }
 }
 
 }  // namespace
@@ -156,6 +191,7 @@ int RunDemoAssets(const std::vector<std::string>& args, std::ostream& out, std::
                 assets.push_back(std::move(a));
             }
         }
+        CheckMovieReferences(assets);
     } catch (const RecipeError& e) {
         err << e.what() << "\n";
         return kExitFailed;
@@ -174,26 +210,41 @@ int RunDemoAssets(const std::vector<std::string>& args, std::ostream& out, std::
         auto it = canvases.find(Lower(name));
         return it == canvases.end() ? nullptr : &it->second;
     };
+    std::map<std::string, Pcm> sounds;  // lower-case name: for later movies' `audio`
     for (const Asset& a : assets) {
         std::vector<uint8_t> bytes;
         try {
             if (a.kind == Asset::kPicture) {
                 Canvas canvas = DrawPicture(a, lookup);
-                bytes = EncodeBmp(canvas, a.alpha);
+                if (!a.part) bytes = EncodeBmp(canvas, a.alpha);
                 canvases.emplace(Lower(a.name), std::move(canvas));
+            } else if (a.kind == Asset::kMovie) {
+                const Pcm* audio = nullptr;
+                if (!a.audio.empty()) {
+                    auto it = sounds.find(Lower(a.audio));
+                    if (it == sounds.end())
+                        throw RecipeError(a.Where(a.line) + ": audio " + a.audio +
+                                          ": no sound of that name is made before " + a.name);
+                    audio = &it->second;
+                }
+                bytes = EncodeMovie(a, lookup, audio);
             } else {
                 const Pcm pcm = SynthesiseSound(a);
                 if (pcm.clipped > 0)
                     err << a.Where(a.line) << ": warning: " << a.name
                         << " is too loud: " << pcm.clipped
                         << " samples were limited (lower amp= or gain=)\n";
-                bytes = Lower(fs::path(a.name).extension().string()) == ".wav" ? EncodeWav(pcm)
-                                                                               : EncodeOgg(a, pcm);
+                if (!a.part)
+                    bytes = Lower(fs::path(a.name).extension().string()) == ".wav"
+                                ? EncodeWav(pcm)
+                                : EncodeOgg(a, pcm);
+                sounds.emplace(Lower(a.name), pcm);
             }
         } catch (const RecipeError& e) {
             err << e.what() << "\n";
             return kExitFailed;
         }
+        if (a.part) continue;
         const fs::path target = fs::path(outDir) / a.name;
         std::string error;
         if (!WriteAtomically(target, bytes, &error)) {

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <limits>
 
+#include "font.h"
+
 namespace demo_assets {
 namespace {
 
@@ -125,6 +127,13 @@ public:
                 for (int i = 0; i < op.count; ++i) Run(op.body, ox + i * op.dx, oy + i * op.dy);
             } else if (op.kind == DrawOp::kBase) {
                 Base(op);
+            } else if (op.kind == DrawOp::kText) {
+                Text(op, op.shape.x + ox, op.shape.y + oy);
+            } else if (op.kind == DrawOp::kImage) {
+                Shape box = op.shape;
+                box.x += ox;
+                box.y += oy;
+                Image(op, box);
             } else {
                 Shape shape = op.shape;
                 if (shape.kind == Shape::kEllipse || shape.kind == Shape::kRect ||
@@ -167,12 +176,16 @@ private:
     bool Charge(const Span& s, int line) {
         if (!m_estimating) return false;
         if (s.x1 <= s.x0 || s.y1 <= s.y0) return true;
-        m_steps += static_cast<int64_t>(s.x1 - s.x0) * (s.y1 - s.y0);
+        AddSteps(static_cast<int64_t>(s.x1 - s.x0) * (s.y1 - s.y0), line);
+        return true;
+    }
+
+    void AddSteps(int64_t steps, int line) {
+        m_steps += steps;
         if (m_steps > kMaxPixelSteps)
             throw RecipeError(m_asset.Where(line) + ": " + m_asset.name +
                               " asks for too much drawing (more than " +
                               std::to_string(kMaxPixelSteps / 1000000) + " million pixel steps)");
-        return true;
     }
 
     void Paint(const DrawOp& op, const Shape& shape) {
@@ -243,6 +256,103 @@ private:
         m_canvas.rgba = base->rgba;
         if (!m_asset.alpha)
             for (size_t i = 3; i < m_canvas.rgba.size(); i += 4) m_canvas.rgba[i] = 1;
+    }
+
+    // Lays colour by a coverage mask whose top-left corner is at (mx, my).
+    void Cover(const TextMask& m, const std::vector<uint8_t>& cover, int mx, int my,
+               const Colour& c) {
+        for (int r = 0; r < m.height; ++r) {
+            const int y = my + r;
+            if (y < 0 || y >= m_canvas.height) continue;
+            for (int k = 0; k < m.width; ++k) {
+                const int x = mx + k;
+                const uint8_t v = cover[static_cast<size_t>(r) * m.width + k];
+                if (v == 0 || x < 0 || x >= m_canvas.width) continue;
+                Blend(x, y, c, v / 255.0f, false);
+            }
+        }
+    }
+
+    void Text(const DrawOp& op, double x, double y) {
+        const TextMask m = RenderText(op.text, op.size, op.mincho, m_asset.Where(op.line));
+        const int passes = 1 + (op.outlined ? 1 : 0) + (op.shadowed ? 1 : 0);
+        if (m_estimating) {
+            AddSteps(static_cast<int64_t>(m.width + 8) * (m.height + 8) * passes, op.line);
+            return;
+        }
+        double start = x;
+        if (op.align == DrawOp::kCentre) start = x - m.advance / 2.0;
+        if (op.align == DrawOp::kRight) start = x - m.advance;
+        const int mx = static_cast<int>(std::lround(start)) + m.left;
+        const int my = static_cast<int>(std::lround(y)) + m.top;
+        if (op.shadowed) {
+            const int d = std::max(1, static_cast<int>(std::lround(op.size / 14)));
+            Cover(m, m.cover, mx + d, my + d, op.shadow);
+        }
+        if (op.outlined) {
+            // The outline is the mask grown by a pixel or two in every direction.
+            const int r = std::max(1, static_cast<int>(std::lround(op.size / 16)));
+            TextMask grown = m;
+            grown.width += 2 * r;
+            grown.height += 2 * r;
+            grown.cover.assign(static_cast<size_t>(grown.width) * grown.height, 0);
+            for (int j = 0; j < m.height; ++j)
+                for (int i = 0; i < m.width; ++i) {
+                    const uint8_t v = m.cover[static_cast<size_t>(j) * m.width + i];
+                    if (!v) continue;
+                    for (int dy = -r; dy <= r; ++dy)
+                        for (int dx = -r; dx <= r; ++dx) {
+                            if (dx * dx + dy * dy > r * r + r) continue;
+                            uint8_t& g = grown.cover[static_cast<size_t>(j + r + dy) * grown.width +
+                                                     (i + r + dx)];
+                            g = std::max(g, v);
+                        }
+                }
+            Cover(grown, grown.cover, mx - r, my - r, op.outline);
+        }
+        Cover(m, m.cover, mx, my, op.paint.from);
+    }
+
+    // Draws a picture made earlier, scaled into the box: each pixel of the box averages the
+    // source pixels it covers (alpha-weighted), so thumbnails stay smooth.
+    void Image(const DrawOp& op, const Shape& box) {
+        const Canvas* src = m_lookup ? m_lookup(op.base) : nullptr;
+        const Span span = Clip({box.x, box.y, box.x + box.w, box.y + box.h}, 0);
+        if (m_estimating) {
+            if (span.x1 <= span.x0 || span.y1 <= span.y0) return;
+            const double fx = std::ceil(std::max(1.0, (src ? src->width : 1) / box.w)) + 1;
+            const double fy = std::ceil(std::max(1.0, (src ? src->height : 1) / box.h)) + 1;
+            AddSteps(static_cast<int64_t>((span.x1 - span.x0) * (span.y1 - span.y0) * fx * fy),
+                     op.line);
+            return;
+        }
+        if (!src)
+            throw RecipeError(m_asset.Where(op.line) + ": image " + op.base +
+                              ": no picture of that name is made before " + m_asset.name);
+        const double sx = src->width / box.w, sy = src->height / box.h;
+        for (int y = span.y0; y < span.y1; ++y) {
+            const double v0 = (y - box.y) * sy, v1 = (y + 1 - box.y) * sy;
+            const int r0 = std::clamp(static_cast<int>(std::floor(v0)), 0, src->height - 1);
+            const int r1 = std::clamp(static_cast<int>(std::ceil(v1)), r0 + 1, src->height);
+            for (int x = span.x0; x < span.x1; ++x) {
+                const double u0 = (x - box.x) * sx, u1 = (x + 1 - box.x) * sx;
+                const int c0 = std::clamp(static_cast<int>(std::floor(u0)), 0, src->width - 1);
+                const int c1 = std::clamp(static_cast<int>(std::ceil(u1)), c0 + 1, src->width);
+                double r = 0, g = 0, b = 0, a = 0;
+                for (int j = r0; j < r1; ++j)
+                    for (int i = c0; i < c1; ++i) {
+                        const float* p = &src->rgba[(static_cast<size_t>(j) * src->width + i) * 4];
+                        r += p[0] * p[3];
+                        g += p[1] * p[3];
+                        b += p[2] * p[3];
+                        a += p[3];
+                    }
+                if (a <= 0) continue;
+                const double n = double(r1 - r0) * (c1 - c0);
+                const Colour c{float(r / a), float(g / a), float(b / a), 1};
+                Blend(x, y, c, static_cast<float>(a / n), false);
+            }
+        }
     }
 
     void Noise(const DrawOp& op, const Shape& shape) {

@@ -109,6 +109,7 @@ public:
     }
 
     const std::string& Command() const { return m_command; }
+    int LineNumber() const { return m_number; }
     size_t Count() const { return m_values.size(); }
     const std::string& Value(size_t i) const { return m_values[i]; }
 
@@ -341,6 +342,45 @@ DrawOp ParseDraw(Line& line) {
         op.base = line.Value(0);
         line.Finish();
         return op;
+    } else if (c == "text") {
+        line.ExpectAtLeast(5, "X Y SIZE COLOUR WORDS...");
+        op.kind = DrawOp::kText;
+        op.shape.kind = Shape::kRect;
+        op.shape.x = line.Number(0, "x", -kCoord, kCoord);
+        op.shape.y = line.Number(1, "y", -kCoord, kCoord);
+        op.size = line.Number(2, "size", 4, 512);
+        op.paint.from = line.ColourAt(3);
+        for (size_t i = 4; i < line.Count(); ++i) op.text += (i > 4 ? " " : "") + line.Value(i);
+        if (const std::string* a = line.Option("align")) {
+            if (*a == "left")
+                op.align = DrawOp::kLeft;
+            else if (*a == "centre" || *a == "center")
+                op.align = DrawOp::kCentre;
+            else if (*a == "right")
+                op.align = DrawOp::kRight;
+            else
+                line.Fail("align=" + *a + " must be left, centre or right");
+        }
+        if (const std::string* f = line.Option("font")) {
+            if (*f != "gothic" && *f != "mincho")
+                line.Fail("font=" + *f + " must be gothic or mincho");
+            op.mincho = *f == "mincho";
+        }
+        op.outlined = line.OptColour("outline", &op.outline);
+        op.shadowed = line.OptColour("shadow", &op.shadow);
+        line.Finish();
+        return op;
+    } else if (c == "image") {
+        line.Expect(5, "PICTURE X Y W H");
+        op.kind = DrawOp::kImage;
+        op.base = line.Value(0);
+        op.shape.kind = Shape::kRect;
+        op.shape.x = line.Number(1, "x", -kCoord, kCoord);
+        op.shape.y = line.Number(2, "y", -kCoord, kCoord);
+        op.shape.w = line.Number(3, "width", 1, kCoord);
+        op.shape.h = line.Number(4, "height", 1, kCoord);
+        line.Finish();
+        return op;
     } else if (c == "noise") {
         line.Expect(5, "X Y W H AMOUNT");
         op.kind = DrawOp::kNoise;
@@ -353,7 +393,7 @@ DrawOp ParseDraw(Line& line) {
     } else {
         line.Fail("unknown picture command \"" + c +
                   "\" (fill rect roundrect border ellipse circle triangle vgradient hgradient "
-                  "checker noise base repeat end)");
+                  "checker noise base image text repeat end)");
     }
     if (c != "fill") ShapeOptions(line, &op);
     if (op.paint.kind == Paint::kGradient && op.shape.kind == Shape::kWhole)
@@ -438,6 +478,30 @@ SoundOp ParseSound(Line& line) {
     return op;
 }
 
+// The lines of a movie: `show START PICTURE [fade=S]` in time order, at most one `audio SOUND`.
+void ParseMovieLine(Line& line, Asset* movie) {
+    if (line.Command() == "show") {
+        line.Expect(2, "START PICTURE");
+        MovieShot shot;
+        shot.line = line.LineNumber();
+        shot.start = line.Number(0, "start", 0, movie->seconds);
+        if (shot.start >= movie->seconds) line.Fail("show starts at or after the movie's end");
+        if (!movie->shots.empty() && shot.start <= movie->shots.back().start)
+            line.Fail("shows must come in time order");
+        shot.picture = line.Value(1);
+        shot.fade = line.OptNumber("fade", 0, 0, kMaxMovieSeconds);
+        line.Finish();
+        movie->shots.push_back(std::move(shot));
+    } else if (line.Command() == "audio") {
+        line.Expect(1, "SOUND");
+        if (!movie->audio.empty()) line.Fail("a movie has one audio line");
+        movie->audio = line.Value(0);
+        line.Finish();
+    } else {
+        line.Fail("unknown movie command \"" + line.Command() + "\" (show audio)");
+    }
+}
+
 struct Block {
     int line;
     int count;
@@ -458,6 +522,12 @@ std::vector<Asset> ParseRecipe(const std::string& fileName, const std::string& t
         if (!blocks.empty())
             throw RecipeError(fileName + ":" + std::to_string(blocks.back().line) +
                               ": repeat has no end");
+        if (!assets.empty() && assets.back().kind == Asset::kMovie) {
+            const Asset& m = assets.back();
+            if (m.shots.empty() || m.shots.front().start != 0)
+                throw RecipeError(m.Where(m.line) + ": " + m.name +
+                                  " needs a show line starting at 0");
+        }
     };
 
     int number = 0;
@@ -472,9 +542,9 @@ std::vector<Asset> ParseRecipe(const std::string& fileName, const std::string& t
         if (tokens.empty()) continue;
         const std::string command = tokens[0];
 
-        if (command == "picture" || command == "sound") {
+        if (command == "picture" || command == "sound" || command == "movie") {
             closeAsset();
-            Line line(fileName, number, tokens, {"alpha", "loop"});
+            Line line(fileName, number, tokens, {"alpha", "loop", "part"});
             Asset a;
             a.file = fileName;
             a.line = number;
@@ -491,6 +561,20 @@ std::vector<Asset> ParseRecipe(const std::string& fileName, const std::string& t
                 a.width = line.Integer(1, "width", 1, kMaxPictureSide);
                 a.height = line.Integer(2, "height", 1, kMaxPictureSide);
                 a.alpha = line.Flag("alpha");
+            } else if (command == "movie") {
+                a.kind = Asset::kMovie;
+                line.Expect(4, "NAME SECONDS WIDTH HEIGHT");
+                if (ext != ".mpg") line.Fail("a movie's name must end in .mpg: " + a.name);
+                a.seconds = line.Number(1, "seconds", 0.1, kMaxMovieSeconds);
+                // MPEG-1 pictures are made of 16 x 16 blocks; the sizes stay even for 4:2:0.
+                a.width = line.Integer(2, "width", 16, kMaxMovieSide);
+                a.height = line.Integer(3, "height", 16, kMaxMovieSide);
+                if (a.width % 2 || a.height % 2)
+                    line.Fail("a movie's width and height must be even");
+                a.fps = line.OptInteger("fps", 25, 0, 60);
+                if (a.fps != 24 && a.fps != 25 && a.fps != 30 && a.fps != 50 && a.fps != 60)
+                    line.Fail("fps=" + std::to_string(a.fps) + " must be 24, 25, 30, 50 or 60");
+                a.kbps = line.OptInteger("bitrate", 900, 100, 20000);
             } else {
                 a.kind = Asset::kSound;
                 line.Expect(2, "NAME SECONDS");
@@ -505,6 +589,7 @@ std::vector<Asset> ParseRecipe(const std::string& fileName, const std::string& t
                 if (ext == ".wav" && line.Option("quality"))
                     line.Fail("quality= is for .ogg sounds");
             }
+            a.part = line.Flag("part");
             line.Finish();
             for (const Asset& other : assets)
                 if (Lower(other.name) == Lower(a.name))
@@ -518,6 +603,10 @@ std::vector<Asset> ParseRecipe(const std::string& fileName, const std::string& t
         if (assets.empty()) line.Fail("\"" + command + "\" before any picture or sound line");
         Asset& asset = assets.back();
         const bool picture = asset.kind == Asset::kPicture;
+        if (asset.kind == Asset::kMovie) {
+            ParseMovieLine(line, &asset);
+            continue;
+        }
 
         if (command == "repeat") {
             if (static_cast<int>(blocks.size()) >= kMaxRepeatDepth)

@@ -39,10 +39,19 @@ struct Shape {
 };
 
 struct DrawOp {
-    enum Kind { kPaint, kNoise, kRepeat, kBase };
+    enum Kind { kPaint, kNoise, kRepeat, kBase, kText, kImage };
     Kind kind = kPaint;
     int line = 0;
-    std::string base;  // kBase: the picture whose pixels replace the whole canvas
+    std::string base;  // kBase: the picture whose pixels replace the whole canvas; kImage: the
+                       // picture drawn scaled into the shape's box
+    // kText: the words (UTF-8), drawn with the IPA font from (x, y), the top of a line SIZE high
+    std::string text;
+    double size = 0;
+    enum Align { kLeft, kCentre, kRight };
+    Align align = kLeft;
+    bool mincho = false;  // the serif face instead of the gothic
+    bool outlined = false, shadowed = false;
+    Colour outline, shadow;
     Shape shape;
     Paint paint;
     double soft = 1;    // edge width in pixels; 0 gives hard edges
@@ -77,12 +86,21 @@ struct SoundOp {
     std::vector<SoundOp> body;
 };
 
+// One still of a movie: from `start` seconds on the picture is shown, faded in from what was
+// shown before over `fade` seconds.
+struct MovieShot {
+    int line = 0;
+    double start = 0, fade = 0;
+    std::string picture;
+};
+
 struct Asset {
-    enum Kind { kPicture, kSound };
+    enum Kind { kPicture, kSound, kMovie };
     Kind kind = kPicture;
     std::string file;  // the recipe it came from, for messages
     int line = 0;
-    std::string name;  // output file name
+    std::string name;   // output file name
+    bool part = false;  // made only for other assets of the run, not written
     // pictures
     int width = 0, height = 0;
     bool alpha = false;
@@ -95,6 +113,11 @@ struct Asset {
     double quality = 0.4;
     double gain = 1;
     std::vector<SoundOp> sound;
+    // movies (width, height and seconds as above)
+    int fps = 25;
+    int kbps = 900;
+    std::vector<MovieShot> shots;
+    std::string audio;  // a sound made earlier in the run, or empty
 
     std::string Where(int atLine) const { return file + ":" + std::to_string(atLine); }
 };
@@ -104,6 +127,8 @@ constexpr int kMaxPictureSide = 4096;
 constexpr double kMaxSeconds = 120;
 constexpr int kMaxRepeatDepth = 8;
 constexpr int64_t kMaxExpandedOps = 100000;
+constexpr double kMaxMovieSeconds = 60;
+constexpr int kMaxMovieSide = 1024;
 
 // Parses one recipe file's text. Throws RecipeError "FILE:LINE: message" on the first mistake.
 std::vector<Asset> ParseRecipe(const std::string& fileName, const std::string& text);
