@@ -89,6 +89,8 @@ void CreateWindowLayers(ScriptState& state, CSceneComposer& composer, const Syst
     }
     LayerRecord& bar = state.systemLayers[kHighlightEntry];
     composer.ColourLayer(bar, kHighlightWidth, kHighlightHeight, 0, 128, 255, 128);
+    // In front of every window whatever WinSetPry gives them (0 to 2551).
+    bar.priority = -1;
     SortWindowLayers(state);
 }
 
