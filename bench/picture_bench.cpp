@@ -45,7 +45,8 @@ const std::string& PictureFolder() {
         auto dir = std::filesystem::temp_directory_path() / "tessaroy_picture_bench";
         std::filesystem::create_directories(dir);
         const std::vector<uint8_t> bytes = MakePicture();
-        WriteFileAtomic((dir / "bench.bmp").string(), bytes.data(), bytes.size());
+        // A fixture that could not be written fails the read the benchmark makes.
+        (void)WriteFileAtomic((dir / "bench.bmp").string(), bytes.data(), bytes.size());
         return dir.string() + "/";
     }();
     return folder;

@@ -116,7 +116,8 @@ void BM_LoadFromArchive(benchmark::State& state) {
     auto path = std::filesystem::temp_directory_path() / "tessaroy_script_bench.arc";
     std::vector<uint8_t> arc =
         PackArchive({{"main.txt", std::vector<uint8_t>(Bytes().begin(), Bytes().end())}});
-    WriteFileAtomic(path.string(), arc.data(), arc.size());
+    // A fixture that could not be written fails the archive's open below.
+    (void)WriteFileAtomic(path.string(), arc.data(), arc.size());
     CArchive archive;
     archive.SetKey(kArchiveKey);
     if (archive.Open(path.string()) != 1) {
@@ -141,7 +142,8 @@ void BM_ClassifyAll(benchmark::State& state) {
     auto data = std::make_unique<CScriptData>();
     data->Vars().Declare("count", 0, 0, 2);
     data->Vars().Declare("flag", 0, 0, 1);
-    data->LoadScriptFromMemory("main.txt", Bytes());
+    // The script is built here and always loads; the benchmark counts its statements.
+    (void)data->LoadScriptFromMemory("main.txt", Bytes());
     size_t statements = data->Script().StatementCount();
     PeerSeconds();
     RatioToPeer ratio(state);

@@ -79,7 +79,8 @@ struct Scene {
                                           ("tessaroy_transition_bench_" + std::to_string(getpid()));
         std::filesystem::create_directories(dir);
         auto write = [&](const char* name, std::vector<uint8_t> bytes) {
-            WriteFileAtomic((dir / name).string(), bytes.data(), bytes.size());
+            // A picture that could not be written fails its load in the benchmark.
+            (void)WriteFileAtomic((dir / name).string(), bytes.data(), bytes.size());
         };
         write("guide.bmp", Bmp(kW, kH, false, 5));
         write("pattern.bmp", Bmp(256, 256, false, 6));

@@ -82,7 +82,8 @@ struct Scene {
                                           ("tessaroy_weather_bench_" + std::to_string(getpid()));
         std::filesystem::create_directories(dir);
         auto write = [&](const std::string& name, std::vector<uint8_t> bytes) {
-            WriteFileAtomic((dir / name).string(), bytes.data(), bytes.size());
+            // A picture that could not be written fails its load in the benchmark.
+            (void)WriteFileAtomic((dir / name).string(), bytes.data(), bytes.size());
         };
         write("yuki.bmp", Bmp(16, 16, 0x60));
         for (int32_t i = 0; i < CFallingObject::kSprites; ++i) {

@@ -49,7 +49,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         record.resize(kScriptStateSize);
         auto state = std::make_unique<ScriptState>();
         std::string error;
-        DecodeScriptState(record, *state, &error);
+        // Only that decoding never fails unsafely is checked; a refused record is fine.
+        (void)DecodeScriptState(record, *state, &error);
         auto system = std::make_unique<SystemData>();
         DecodeSystemData(body, *system);
     } else {

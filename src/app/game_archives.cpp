@@ -37,7 +37,8 @@ bool OpenRequired(CArchive* archive, const std::string& path, std::string_view k
 void OpenOptional(CArchive* archive, const std::string& path, std::string_view key) {
     if (!archive || !FileExists(NativePath(path))) return;
     archive->SetKey(std::string(key));
-    archive->Open(path);
+    // Optional: Open reports its own failure, and the game runs without this archive.
+    (void)archive->Open(path);
 }
 
 }  // namespace

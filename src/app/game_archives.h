@@ -10,10 +10,9 @@
 #include "archive/archive_format.h"
 #include "platform/messages.h"
 
-// The application's six archives (it owns them; any may be null and is then skipped).
-
 namespace tessaroy {
 
+// The application's six archives (it owns them; any may be null and is then skipped).
 struct GameArchiveSet {
     CArchive* script = nullptr;
     CArchive* pict = nullptr;

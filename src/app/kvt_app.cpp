@@ -1,8 +1,6 @@
 // The application framework object.
 #include "app/kvt_app.h"
 
-#include <unistd.h>
-
 #include "core/app_text.h"
 #include "core/error_log.h"
 #include "effects/blend_tables.h"
@@ -10,6 +8,7 @@
 #include "gfx/effect_tables.h"
 #include "platform/audio_output.h"
 #include "platform/clock.h"
+#include "platform/file_system.h"
 #include "platform/message_box.h"
 #include "platform/message_queue.h"
 #include "platform/window.h"
@@ -93,9 +92,8 @@ PixelView CKVTApp::ScreenshotFrame() {
 }
 
 void CKVTApp::Create(uint32_t width, uint32_t height, uint32_t backBufferMemory, int32_t useDib) {
-    char cwd[4096];
-    if (::getcwd(cwd, sizeof cwd)) {
-        std::string folder = Sjis(cwd);
+    if (std::optional<std::string> cwd = CurrentFolder()) {
+        std::string folder = Sjis(*cwd);
         if (folder.empty() || folder.back() != '\\') folder += '\\';
         Globals().workingFolder = folder;
     }

@@ -14,11 +14,10 @@
 #include "task/msg_listener.h"
 #include "task/task_manager.h"
 
-// Hooks around each pass of the main loop, for runs driven without a player (scripted input,
-// frame dumps, a frame limit). Frames are numbered from 1.
-
 namespace tessaroy {
 
+// Hooks around each pass of the main loop, for runs driven without a player (scripted input,
+// frame dumps, a frame limit). Frames are numbered from 1.
 class IFrameHooks {
 public:
     virtual ~IFrameHooks() = default;

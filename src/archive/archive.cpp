@@ -3,10 +3,7 @@
 // line), and a read never goes outside the entry's bytes or the caller's buffer.
 #include "archive/archive.h"
 
-#include <sys/stat.h>
-
 #include <cinttypes>
-#include <cstdio>
 #include <memory>
 
 #include "archive/archive_format.h"
@@ -20,13 +17,8 @@ namespace tessaroy {
 
 namespace {
 
-struct FileCloser {
-    void operator()(FILE* f) const { std::fclose(f); }
-};
-using File = std::unique_ptr<FILE, FileCloser>;
-
-File OpenForReading(const std::string& enginePath) {
-    return File(std::fopen(NativePath(enginePath).c_str(), "rb"));
+bool OpenForReading(InputFile& f, const std::string& enginePath) {
+    return f.Open(NativePath(enginePath));
 }
 
 // The player sees this for an archive file that is missing: its path, then the notice.
@@ -36,10 +28,6 @@ void ReportMissingFile(const std::string& enginePath) {
 }
 
 constexpr size_t kLoggedProblems = 20;
-
-bool ReadExactly(FILE* f, void* dest, size_t size) {
-    return size == 0 || std::fread(dest, 1, size, f) == size;
-}
 
 }  // namespace
 
@@ -61,8 +49,8 @@ void CArchive::Problem(const std::string& operation, const std::string& entryNam
 }
 
 int32_t CArchive::Open(const std::string& fileName) {
-    File f = OpenForReading(fileName);
-    if (!f) {
+    InputFile f;
+    if (!OpenForReading(f, fileName)) {
         ReportMissingFile(fileName);
         return 0;
     }
@@ -81,13 +69,12 @@ int32_t CArchive::Open(const std::string& fileName) {
         return 0;
     };
 
-    struct stat st;
-    if (::fstat(::fileno(f.get()), &st) != 0 || !S_ISREG(st.st_mode))
-        return fail("not a readable file");
-    const uint64_t fileSize = static_cast<uint64_t>(st.st_size);
+    const std::optional<uint64_t> size = f.RegularFileSize();
+    if (!size) return fail("not a readable file");
+    const uint64_t fileSize = *size;
 
     uint8_t headerBytes[kArchiveHeaderSize];
-    if (fileSize < kArchiveHeaderSize || !ReadExactly(f.get(), headerBytes, sizeof headerBytes))
+    if (fileSize < kArchiveHeaderSize || !f.ReadExactly(headerBytes, sizeof headerBytes))
         return fail("shorter than the header");
     const ArchiveHeader header = DecodeArchiveHeader(headerBytes);
     const uint64_t indexSize = uint64_t{header.count} * kArchiveIndexEntrySize;
@@ -100,8 +87,8 @@ int32_t CArchive::Open(const std::string& fileName) {
         return fail(what);
     }
     std::vector<uint8_t> index(static_cast<size_t>(indexSize));
-    if (!ReadExactly(f.get(), index.data(), index.size())) return fail("the index cannot be read");
-    f.reset();
+    if (!f.ReadExactly(index.data(), index.size())) return fail("the index cannot be read");
+    f.Close();
 
     UnscrambleIndex(index.data(), index.size(), m_key);
 
@@ -174,29 +161,29 @@ int32_t CArchive::Read(const std::string& name, void* dest, size_t destSize) {
         Problem("Read", e.name, "the destination is smaller than the entry");
         return 0;
     }
-    File f = OpenForReading(m_path);
-    if (!f) {
+    InputFile f;
+    if (!OpenForReading(f, m_path)) {
         ReportMissingFile(m_path);
         return 0;
     }
     // The file may have changed since it was opened; a short read is an error, not garbage.
-    if (::fseeko(f.get(), static_cast<off_t>(e.offset), SEEK_SET) != 0) {
+    if (!f.Seek(e.offset)) {
         Problem("Read", e.name, "cannot seek to the entry");
         return 0;
     }
     if (!m_compressed) {
-        if (!ReadExactly(f.get(), dest, e.storedSize)) {
+        if (!f.ReadExactly(dest, e.storedSize)) {
             Problem("Read", e.name, "the file ends inside the entry");
             return 0;
         }
         return 1;
     }
     std::vector<uint8_t> work(e.storedSize);
-    if (!ReadExactly(f.get(), work.data(), work.size())) {
+    if (!f.ReadExactly(work.data(), work.size())) {
         Problem("Read", e.name, "the file ends inside the entry");
         return 0;
     }
-    f.reset();
+    f.Close();
     if (!LzssDecode(work.data(), work.size(), static_cast<uint8_t*>(dest), e.decodedSize)) {
         Problem("Read", e.name, "the compressed data ends before the decoded size");
         return 0;

@@ -23,14 +23,14 @@ public:
 
     // 1 opened; 0 the file could not be opened or is not a valid archive. fileName is an engine
     // path (CP932).
-    int32_t Open(const std::string& fileName);
+    [[nodiscard]] int32_t Open(const std::string& fileName);
 
     // 1 found (size = decoded size); 0 not found (size = 0).
-    int32_t GetSize(const std::string& name, uint32_t* size) const;
+    [[nodiscard]] int32_t GetSize(const std::string& name, uint32_t* size) const;
 
     // 1 read; 0 not found, the file could not be read, or the entry is corrupt.
     // destSize must be at least the entry's decoded size.
-    int32_t Read(const std::string& name, void* dest, size_t destSize);
+    [[nodiscard]] int32_t Read(const std::string& name, void* dest, size_t destSize);
 
     // GetSize, allocate, Read in one call.
     std::optional<std::vector<uint8_t>> ReadAll(const std::string& name);

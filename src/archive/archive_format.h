@@ -9,11 +9,10 @@
 #include <string>
 #include <string_view>
 
-// The key the game's six archives are packed with. The program and the archive tool both use it;
-// the tool's --key overrides it.
-
 namespace tessaroy {
 
+// The key the game's six archives are packed with. The program and the archive tool both use it;
+// the tool's --key overrides it.
 inline constexpr char kArchiveKey[] = "tSry";
 
 inline constexpr size_t kArchiveHeaderSize = 8;

@@ -7,13 +7,12 @@
 #include <cstdint>
 #include <vector>
 
+namespace tessaroy {
+
 // Decodes until exactly outSize bytes are produced; a last reference that would run past the
 // end is cut there. Bytes of `in` after that are ignored. Returns false when the input ends
 // first (the output then holds what was decoded). Never reads or writes outside the buffers.
 // produced, when given, receives the number of output bytes written.
-
-namespace tessaroy {
-
 bool LzssDecode(const uint8_t* in, size_t inSize, uint8_t* out, size_t outSize,
                 size_t* produced = nullptr);
 

@@ -8,10 +8,9 @@
 
 #include "platform/text_codec.h"
 
-// A CP932 copy of a UTF-8 literal of the program (every such literal is CP932-clean).
-
 namespace tessaroy {
 
+// A CP932 copy of a UTF-8 literal of the program (every such literal is CP932-clean).
 inline std::string Sjis(std::string_view utf8) {
     auto cp = Utf8ToCp932(utf8);
     return cp ? *cp : std::string(utf8);

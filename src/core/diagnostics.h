@@ -8,10 +8,9 @@
 #include <string>
 #include <string_view>
 
-// "file(line): message" into the error log. line 0 leaves the line out.
-
 namespace tessaroy {
 
+// "file(line): message" into the error log. line 0 leaves the line out.
 void ReportDataError(std::string_view file, uint32_t line, std::string_view message);
 
 // The last line reported, and how many were reported since the last reset.

@@ -3,9 +3,9 @@
 
 #include <cstdarg>
 #include <cstdio>
-#include <ctime>
 
 #include "platform/file_system.h"
+#include "platform/local_time.h"
 
 namespace tessaroy {
 
@@ -30,21 +30,23 @@ void CErrorLog::PrintNumber(int32_t value) {
 }
 
 std::string CErrorLog::FormatLine(const std::string& message, int64_t unixTime) {
-    time_t t = static_cast<time_t>(unixTime);
-    struct tm local {};
-    localtime_r(&t, &local);
-    char date[16], clock[16];
-    strftime(date, sizeof date, "%m/%d/%y", &local);
-    strftime(clock, sizeof clock, "%H:%M:%S", &local);
-    return std::string(date) + " " + clock + " : " + message + "\n";
+    return FormatLine(message, LocalTimeOf(unixTime));
+}
+
+std::string CErrorLog::FormatLine(const std::string& message, const std::tm& local) {
+    char stamp[32];
+    snprintf(stamp, sizeof stamp, "%02d/%02d/%02d %02d:%02d:%02d", local.tm_mon + 1, local.tm_mday,
+             ((local.tm_year % 100) + 100) % 100, local.tm_hour, local.tm_min, local.tm_sec);
+    return std::string(stamp) + " : " + message + "\n";
 }
 
 void CErrorLog::Write(const std::string& message) {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_last = message;
     if (m_mode != kAppend) return;
-    std::string line = FormatLine(message, static_cast<int64_t>(time(nullptr)));
-    AppendToFile(m_fileName, line);
+    std::string line = FormatLine(message, LocalTimeNow());
+    // A log that cannot be written must not disturb what it reports on.
+    (void)AppendToFile(m_fileName, line);
 }
 
 }  // namespace tessaroy

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ctime>
 #include <mutex>
 #include <string>
 
@@ -33,6 +34,7 @@ public:
 
     // The line as it is written: "MM/DD/YY HH:MM:SS : message\n" in local time.
     static std::string FormatLine(const std::string& message, int64_t unixTime);
+    static std::string FormatLine(const std::string& message, const std::tm& local);
 
 private:
     // The sound refill writes from its own thread.

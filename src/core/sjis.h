@@ -9,11 +9,10 @@
 
 #include "platform/text_codec.h"
 
-// Length of the character at p (1 or 2). A lead byte with nothing after it is one byte, so a
-// scan never steps past the end.
-
 namespace tessaroy {
 
+// Length of the character at p (1 or 2). A lead byte with nothing after it is one byte, so a
+// scan never steps past the end.
 inline size_t SjisCharLen(const char* p, const char* end) {
     return (p + 1 < end && IsSjisLead(static_cast<unsigned char>(*p))) ? 2 : 1;
 }

@@ -10,6 +10,10 @@
 
 namespace tessaroy {
 
+// Private to each file that includes it: the vector kernel files are compiled for their own
+// instruction set, and a shared inline copy built there could be linked into ordinary code.
+namespace {
+
 struct Field16 {
     uint32_t shift;
     uint32_t bits;
@@ -67,5 +71,7 @@ inline bool IsKey24(const uint8_t* p) {
 inline bool IsKey32(const uint8_t* p) {
     return (Load32(p) & 0xFFFFFF) == 0x00FF00;
 }
+
+}  // namespace
 
 }  // namespace tessaroy

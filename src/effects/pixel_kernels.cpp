@@ -2,8 +2,11 @@
 #include "effects/pixel_kernels.h"
 
 #include <atomic>
-#include <cstdlib>
 #include <cstring>
+#include <optional>
+#include <string>
+
+#include "platform/environment.h"
 
 namespace tessaroy {
 
@@ -28,8 +31,10 @@ KernelLevel LevelForSetting(const char* plainKernels) {
 namespace {
 
 std::atomic<int32_t>& Level() {
-    static std::atomic<int32_t> level{
-        static_cast<int32_t>(LevelForSetting(std::getenv("TESSAROY_PLAIN_KERNELS")))};
+    static std::atomic<int32_t> level{[] {
+        const std::optional<std::string> plain = EnvironmentValue("TESSAROY_PLAIN_KERNELS");
+        return static_cast<int32_t>(LevelForSetting(plain ? plain->c_str() : nullptr));
+    }()};
     return level;
 }
 

@@ -5,11 +5,10 @@
 
 #include <cstdint>
 
-// A row kernel works on one row segment of `w` pixels; 16-bit kernels take the format code (555
-// or 565), byte kernels the bytes per pixel (3 or 4). Weights and rates are 0..255.
-
 namespace tessaroy {
 
+// A row kernel works on one row segment of `w` pixels; 16-bit kernels take the format code (555
+// or 565), byte kernels the bytes per pixel (3 or 4). Weights and rates are 0..255.
 struct PixelKernels {
     // Source over destination with one alpha byte per pixel.
     void (*alpha16)(uint8_t* d, const uint8_t* s, const uint8_t* a, int32_t w, int32_t format);

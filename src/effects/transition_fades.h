@@ -9,10 +9,9 @@
 #include "gfx/alpha_plane.h"
 #include "gfx/direct_draw_surface.h"
 
-// "Cross": A to B at a rising rate over the rectangle (none: the whole destination).
-
 namespace tessaroy {
 
+// "Cross": A to B at a rising rate over the rectangle (none: the whole destination).
 class CCrossTransition : public CTransition {
 public:
     CCrossTransition() : CTransition("CCrossTransition") {}

@@ -8,10 +8,9 @@
 #include "effects/transition.h"
 #include "gfx/direct_draw_surface.h"
 
-// "Raster": A waves ever harder, the wave carries a cross-fade to B, then B calms down.
-
 namespace tessaroy {
 
+// "Raster": A waves ever harder, the wave carries a cross-fade to B, then B calms down.
 class CRasterTransition : public CTransition {
 public:
     CRasterTransition();

@@ -9,11 +9,10 @@
 #include "gfx/alpha_plane.h"
 #include "gfx/direct_draw_surface.h"
 
-// "Waip" (blinds = 1: bands of B grow line by line) and "Blind" (blinds = 0: bands fade from A
-// to B in sixteen stages). sweep 1 runs top to bottom, 0 left to right.
-
 namespace tessaroy {
 
+// "Waip" (blinds = 1: bands of B grow line by line) and "Blind" (blinds = 0: bands fade from A
+// to B in sixteen stages). sweep 1 runs top to bottom, 0 left to right.
 class CWipeTransition : public CTransition {
 public:
     CWipeTransition() : CTransition("CWipeTransition") {}

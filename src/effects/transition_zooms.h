@@ -9,10 +9,9 @@
 #include "gfx/alpha_plane.h"
 #include "gfx/direct_draw_surface.h"
 
-// Zooms run over a float span; the timing follows the integer rule on its size.
-
 namespace tessaroy {
 
+// Zooms run over a float span; the timing follows the integer rule on its size.
 struct ZoomTiming {
     double start = 0, end = 0, increment = 1;
     uint32_t interval = 1;

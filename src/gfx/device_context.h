@@ -10,10 +10,9 @@
 
 #include "platform/pixel_view.h"
 
-// Colours as 0x00BBGGRR.
-
 namespace tessaroy {
 
+// Colours as 0x00BBGGRR.
 constexpr uint32_t MakeColorRef(uint8_t r, uint8_t g, uint8_t b) {
     return static_cast<uint32_t>(r) | (static_cast<uint32_t>(g) << 8) |
            (static_cast<uint32_t>(b) << 16);

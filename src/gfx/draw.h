@@ -30,7 +30,7 @@ public:
     // 1 ready, 0 when no back buffer could be made at all (after a message box): start-up
     // must end then. The caller registers the listeners (DirectDrawManager(), this, the back
     // buffer) with the main window and adds this task with kPriority.
-    int32_t Init(WindowHandle window, int32_t width, int32_t height, int32_t fullScreen,
+    [[nodiscard]] int32_t Init(WindowHandle window, int32_t width, int32_t height, int32_t fullScreen,
                  int32_t backBufferMemory, int32_t useDib, int32_t pixelFormat = kPixelFormat8888);
 
     // Where frames go. Without a sink frames are paced but shown nowhere.

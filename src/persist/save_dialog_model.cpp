@@ -7,6 +7,7 @@
 
 #include "core/error_log.h"
 #include "core/sjis.h"
+#include "platform/local_time.h"
 #include "platform/message_box.h"
 #include "script/script_data.h"
 #include "script/system_data.h"
@@ -55,10 +56,7 @@ std::optional<uint32_t> CGameSaveHost::ChooseColour(uint32_t initial) {
 }
 
 std::tm CGameSaveHost::LocalTime() {
-    std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    return local;
+    return LocalTimeNow();
 }
 
 std::string CGameSaveHost::SceneTitle() {

@@ -17,10 +17,9 @@
 #include "platform/pixel_view.h"
 #include "script/system_data.h"
 
-// What the dialog needs from the game and the platform. Texts are CP932.
-
 namespace tessaroy {
 
+// What the dialog needs from the game and the platform. Texts are CP932.
 class ISaveDialogHost {
 public:
     virtual ~ISaveDialogHost() = default;

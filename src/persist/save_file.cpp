@@ -4,9 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <memory>
-#include <system_error>
 
 #include "core/error_log.h"
 #include "core/sjis.h"
@@ -146,11 +144,8 @@ int32_t SlotFromFileName(std::string_view name) {
 
 std::vector<int32_t> ListSaveSlots(const std::string& baseFolder) {
     std::vector<int32_t> slots;
-    std::error_code ec;
-    std::filesystem::directory_iterator it(NativePath(baseFolder + "save"), ec), end;
-    for (; !ec && it != end; it.increment(ec)) {
-        if (!it->is_regular_file(ec)) continue;
-        int32_t slot = SlotFromFileName(it->path().filename().string());
+    for (const std::string& name : ListRegularFiles(NativePath(baseFolder + "save"))) {
+        int32_t slot = SlotFromFileName(name);
         if (slot >= 0) slots.push_back(slot);
     }
     std::sort(slots.begin(), slots.end());
@@ -310,8 +305,7 @@ bool WriteSlotInfo(int32_t slot, const SlotInfo& edited, const std::string& base
 }
 
 bool DeleteSaveFile(int32_t slot, const std::string& baseFolder) {
-    std::error_code ec;
-    return std::filesystem::remove(SaveFilePath(baseFolder, slot), ec) && !ec;
+    return RemoveFile(SaveFilePath(baseFolder, slot));
 }
 
 bool SaveFileExists(int32_t slot, const std::string& baseFolder) {

@@ -122,20 +122,22 @@ enum class LoadGameResult : int32_t {
 // Writes the slot's file from the running story (the picture pool's records must have been
 // copied into the story record first) and then the read flags. A failure shows
 // "保存に失敗しました" (caption "ERROR") and leaves the slot's previous file as it was.
-bool SaveGame(int32_t slot, const SaveHeader& header, CScriptData& data, CReadFlags* readFlags,
-              const std::string& baseFolder, WindowHandle owner);
+[[nodiscard]] bool SaveGame(int32_t slot, const SaveHeader& header, CScriptData& data,
+                            CReadFlags* readFlags, const std::string& baseFolder,
+                            WindowHandle owner);
 // Reads and checks the slot's file and only then makes it the running story: the record and
 // its script, the game variables (global ones keep their values), the page counted as read.
 // Otherwise the running story is left as it was; the reason goes to error and the error log.
-LoadGameResult LoadGame(int32_t slot, CScriptData& data, CReadFlags* readFlags,
-                        const std::string& baseFolder, std::string* error);
+[[nodiscard]] LoadGameResult LoadGame(int32_t slot, CScriptData& data, CReadFlags* readFlags,
+                                      const std::string& baseFolder, std::string* error);
 // The header of the slot's file when the file is whole and its header good.
 std::optional<SaveHeader> ReadSaveHeader(int32_t slot, const std::string& baseFolder,
                                          std::string* error = nullptr);
 // Replaces comment, colour and importance in the slot's file (which must be whole); the rest
 // of the file is kept. Written atomically.
-bool WriteSlotInfo(int32_t slot, const SlotInfo& edited, const std::string& baseFolder);
-bool DeleteSaveFile(int32_t slot, const std::string& baseFolder);
+[[nodiscard]] bool WriteSlotInfo(int32_t slot, const SlotInfo& edited,
+                                 const std::string& baseFolder);
+[[nodiscard]] bool DeleteSaveFile(int32_t slot, const std::string& baseFolder);
 bool SaveFileExists(int32_t slot, const std::string& baseFolder);
 
 }  // namespace tessaroy

@@ -17,6 +17,6 @@ void LoadSystemData(SystemData& data, VariableStore& vars, const std::string& ba
                     const std::vector<SpeakerEntry>* speakers = nullptr);
 // Copies the global variables into the block and writes it atomically (the folder "sys\" is
 // created first). False when it could not be written; the old file is then untouched.
-bool SaveSystemData(SystemData& data, const VariableStore& vars, const std::string& baseFolder);
+[[nodiscard]] bool SaveSystemData(SystemData& data, const VariableStore& vars, const std::string& baseFolder);
 
 }  // namespace tessaroy

@@ -11,10 +11,9 @@
 
 #include "platform/audio_format.h"
 
-// Results. 0 is success; failures are negative, as the buffer service reports them.
-
 namespace tessaroy {
 
+// Results. 0 is success; failures are negative, as the buffer service reports them.
 enum AudioResult : int32_t {
     kAudioOk = 0,
     kAudioErrInvalidParam = -1,

@@ -6,10 +6,9 @@
 #include <cstdint>
 #include <memory>
 
-// What the decoder reads its compressed bytes through (the C stdio shape the library expects).
-
 namespace tessaroy {
 
+// What the decoder reads its compressed bytes through (the C stdio shape the library expects).
 class IVorbisSource {
 public:
     virtual ~IVorbisSource() = default;

@@ -152,4 +152,58 @@ bool MakeDirectories(const std::string& nativePath) {
     return !ec || std::filesystem::is_directory(nativePath);
 }
 
+std::vector<std::string> ListRegularFiles(const std::string& nativeFolder) {
+    std::vector<std::string> names;
+    DIR* d = ::opendir(nativeFolder.empty() ? "." : nativeFolder.c_str());
+    if (!d) return names;
+    while (struct dirent* e = ::readdir(d)) {
+        const std::string name = e->d_name;
+        if (name == "." || name == "..") continue;
+        struct stat st;
+        if (::stat((nativeFolder + "/" + name).c_str(), &st) == 0 && S_ISREG(st.st_mode))
+            names.push_back(name);
+    }
+    ::closedir(d);
+    return names;
+}
+
+bool RemoveFile(const std::string& nativePath) {
+    return std::remove(nativePath.c_str()) == 0;
+}
+
+std::optional<std::string> CurrentFolder() {
+    char buffer[4096];
+    if (!::getcwd(buffer, sizeof buffer)) return std::nullopt;
+    return std::string(buffer);
+}
+
+InputFile::~InputFile() {
+    Close();
+}
+
+bool InputFile::Open(const std::string& nativePath) {
+    Close();
+    m_file = std::fopen(nativePath.c_str(), "rb");
+    return m_file != nullptr;
+}
+
+void InputFile::Close() {
+    if (m_file) std::fclose(m_file);
+    m_file = nullptr;
+}
+
+std::optional<uint64_t> InputFile::RegularFileSize() const {
+    struct stat st;
+    if (!m_file || ::fstat(::fileno(m_file), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    return static_cast<uint64_t>(st.st_size);
+}
+
+bool InputFile::Seek(uint64_t offset) {
+    return m_file && ::fseeko(m_file, static_cast<off_t>(offset), SEEK_SET) == 0;
+}
+
+bool InputFile::ReadExactly(void* dest, size_t size) {
+    return size == 0 || (m_file && std::fread(dest, 1, size, m_file) == size);
+}
+
 }  // namespace tessaroy

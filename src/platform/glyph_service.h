@@ -14,11 +14,10 @@
 #include <string_view>
 #include <vector>
 
-// One character's pixels. (left, top) is where the mask's first pixel lies relative to the
-// top-left corner of the character's cell (either may be negative: ink can stick out).
-
 namespace tessaroy {
 
+// One character's pixels. (left, top) is where the mask's first pixel lies relative to the
+// top-left corner of the character's cell (either may be negative: ink can stick out).
 struct GlyphMask {
     int32_t left = 0;
     int32_t top = 0;

@@ -9,10 +9,9 @@
 
 #include "platform/messages.h"
 
-// Buttons and icons (combine one of each).
-
 namespace tessaroy {
 
+// Buttons and icons (combine one of each).
 constexpr uint32_t MB_OK = 0x0000;
 constexpr uint32_t MB_OKCANCEL = 0x0001;
 constexpr uint32_t MB_YESNOCANCEL = 0x0003;

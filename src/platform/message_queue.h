@@ -10,10 +10,9 @@
 
 #include "platform/messages.h"
 
-// A window procedure, as every window made by the platform has one.
-
 namespace tessaroy {
 
+// A window procedure, as every window made by the platform has one.
 using WindowProc = intptr_t (*)(WindowHandle wnd, uint32_t msg, uintptr_t wParam, intptr_t lParam);
 
 // Binds a procedure to a window handle (the window layer does this when it creates a window).

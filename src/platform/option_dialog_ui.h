@@ -9,10 +9,9 @@
 #include <string>
 #include <vector>
 
-// Labels and tooltips the dialog shows, by what they belong to.
-
 namespace tessaroy {
 
+// Labels and tooltips the dialog shows, by what they belong to.
 struct OptionDialogUiTexts {
     std::string title;
     std::array<std::string, 4> tabs;

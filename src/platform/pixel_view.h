@@ -4,11 +4,10 @@
 
 #include <cstdint>
 
-// The integer code carried by every surface. 0 is a device-independent bitmap that follows
-// the 888 rules (GDI mode).
-
 namespace tessaroy {
 
+// The integer code carried by every surface. 0 is a device-independent bitmap that follows
+// the 888 rules (GDI mode).
 enum PixelFormat : int32_t {
     kPixelFormatDib = 0,
     kPixelFormat555 = 555,

@@ -7,10 +7,9 @@
 #include <string>
 #include <string_view>
 
-// Invalid or unmappable bytes become U+FFFD, so display text never fails.
-
 namespace tessaroy {
 
+// Invalid or unmappable bytes become U+FFFD, so display text never fails.
 std::string Cp932ToUtf8(std::string_view cp932);
 
 // Converts UTF-8 to CP932. On a character CP932 cannot hold (or bad UTF-8) returns nullopt and,

@@ -14,10 +14,9 @@
 #include <utility>
 #include <vector>
 
-// A part's picture ("NULL" for none) and its top-left corner within the base picture.
-
 namespace tessaroy {
 
+// A part's picture ("NULL" for none) and its top-left corner within the base picture.
 struct PartPlacement {
     std::string picture;
     int32_t x = 0;

@@ -4,10 +4,9 @@
 
 #include <cstdint>
 
-// One id per command, in the order of the groups.
-
 namespace tessaroy {
 
+// One id per command, in the order of the groups.
 enum class CommandId : uint16_t {
     kNone = 0,
     // flow

@@ -136,7 +136,7 @@ bool CScriptData::LoadSpeakerTable() {
 
 // ---- scripts ----
 
-int32_t CScriptData::CommitScript(const std::string& name, std::string text) {
+CScriptData::LoadResult CScriptData::CommitScript(const std::string& name, std::string text) {
     CScriptText split;
     split.Split(text, name);
     m_text = std::move(text);
@@ -145,7 +145,7 @@ int32_t CScriptData::CommitScript(const std::string& name, std::string text) {
     m_state->position = 0;
     m_kwOrdinal = m_script.KwOrdinal(0);
     m_reportedEnd = false;
-    return 1;
+    return kLoaded;
 }
 
 std::optional<std::string> CScriptData::ReadScript(const std::string& name) {
@@ -175,9 +175,9 @@ std::optional<std::string> CScriptData::ReadScript(const std::string& name) {
     return std::string(bytes->begin(), bytes->end());
 }
 
-int32_t CScriptData::LoadScript(const std::string& name) {
+CScriptData::LoadResult CScriptData::LoadScript(const std::string& name) {
     std::optional<std::string> text = ReadScript(name);
-    if (!text) return 0;
+    if (!text) return kNotLoaded;
     return CommitScript(name, std::move(*text));
 }
 
@@ -205,12 +205,13 @@ bool CScriptData::RestoreState(const ScriptState& saved, std::string* error) {
     return true;
 }
 
-int32_t CScriptData::LoadScriptFromMemory(const std::string& name, std::span<const uint8_t> bytes) {
+CScriptData::LoadResult CScriptData::LoadScriptFromMemory(const std::string& name,
+                                                          std::span<const uint8_t> bytes) {
     if (name.size() > kScriptNameMax || bytes.empty()) {
         ReportDataError(name, 0,
                         bytes.empty() ? "script empty" : "script name longer than 31 bytes");
         ShowMessageBox(nullptr, Cp932("スクリプトサイズが取得できませんでした"), "ERROR", MB_OK);
-        return 0;
+        return kNotLoaded;
     }
     return CommitScript(name, std::string(bytes.begin(), bytes.end()));
 }

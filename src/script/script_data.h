@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -103,17 +104,20 @@ public:
     const CharacterTables& Characters() const { return m_characters; }
     const std::vector<SpeakerEntry>& Speakers() const { return m_speakers; }
 
-    // Reads, splits and makes current a script of the script source: 1 on success, 0 on
-    // failure (after its message), in which case the script, its name and the position are
-    // as they were.
-    int32_t LoadScript(const std::string& name);
+    // What loading a script answers (1 is success here, as callers of the script loader expect).
+    enum LoadResult : int32_t { kNotLoaded = 0, kLoaded = 1 };
+    // Reads, splits and makes current a script of the script source: kLoaded, or kNotLoaded
+    // (after its message), in which case the script, its name and the position are as they
+    // were.
+    [[nodiscard]] LoadResult LoadScript(const std::string& name);
     // The same from bytes in memory (tests, tools, the debug loose-file mode).
-    int32_t LoadScriptFromMemory(const std::string& name, std::span<const uint8_t> bytes);
+    [[nodiscard]] LoadResult LoadScriptFromMemory(const std::string& name,
+                                                  std::span<const uint8_t> bytes);
 
     // A loaded game: reloads the record's script and makes the record current, position and
     // click-wait ordinal included. When the script cannot be loaded (its message shown) or the
     // position lies outside it, answers false and the running story is left as it was.
-    bool RestoreState(const ScriptState& saved, std::string* error);
+    [[nodiscard]] bool RestoreState(const ScriptState& saved, std::string* error);
 
     // A new story: the record reset, the game variables at their initial values.
     void ResetForNewStory();
@@ -178,7 +182,7 @@ public:
 
 private:
     std::optional<std::vector<uint8_t>> ReadTable(const char* name);
-    int32_t CommitScript(const std::string& name, std::string text);
+    LoadResult CommitScript(const std::string& name, std::string text);
     // The script's bytes from the source, or nothing after the failure's message.
     std::optional<std::string> ReadScript(const std::string& name);
     StepResult ParseName(std::string_view statement);

@@ -274,6 +274,6 @@ std::vector<uint8_t> EncodeScriptState(const ScriptState& state);
 // Reads a stored record into out. Every string is terminated within its field; a record of the
 // wrong size or with an index or count out of range is refused (false, with the reason in
 // error) and out is left untouched.
-bool DecodeScriptState(std::span<const uint8_t> bytes, ScriptState& out, std::string* error);
+[[nodiscard]] bool DecodeScriptState(std::span<const uint8_t> bytes, ScriptState& out, std::string* error);
 
 }  // namespace tessaroy

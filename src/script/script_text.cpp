@@ -114,7 +114,8 @@ void CScriptText::Split(std::string_view t, std::string_view fileName) {
             }
             if (overlong) {
                 ReportDataError(fileName, startLine,
-                                "command longer than 1023 bytes; dropped: " + buf.substr(0, 40));
+                                "command longer than " + std::to_string(kStatementMax) +
+                                    " bytes; dropped: " + buf.substr(0, 40));
                 continue;
             }
             Push(std::move(buf), line);
@@ -153,7 +154,9 @@ void CScriptText::Split(std::string_view t, std::string_view fileName) {
                 if (close) break;
             }
             if (overlong)
-                ReportDataError(fileName, startLine, "speaker line longer than 1023 bytes; cut");
+                ReportDataError(
+                    fileName, startLine,
+                    "speaker line longer than " + std::to_string(kStatementMax) + " bytes; cut");
             p = q;
             Push(std::move(buf), line);
             continue;
@@ -174,7 +177,8 @@ void CScriptText::Split(std::string_view t, std::string_view fileName) {
             size_t len = CharLen(t, p);
             if (buf.size() + len > kStatementMax) {
                 ReportDataError(fileName, line,
-                                "text longer than 1023 bytes; continued in the next statement");
+                                "text longer than " + std::to_string(kStatementMax) +
+                                    " bytes; continued in the next statement");
                 Push(std::move(buf), line);
                 buf.clear();
             }

@@ -9,10 +9,9 @@
 #include "platform/audio_converter.h"
 #include "platform/audio_format.h"
 
-// What the MP3 parser found.
-
 namespace tessaroy {
 
+// What the MP3 parser found.
 struct Mp3Stream {
     WaveFormat format;  // the Layer-3 wave format of the first frame
     uint32_t frameSize = 0;

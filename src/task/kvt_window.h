@@ -55,7 +55,7 @@ public:
     int32_t WndProc(WindowHandle wnd, uint32_t msg, uintptr_t wParam, intptr_t lParam) override;
 
     // 1 on success, 0 on failure.
-    int32_t CreateMainWindow();
+    [[nodiscard]] int32_t CreateMainWindow();
     void Destroy();
     void Show(bool visible);
     void Move(int32_t x, int32_t y, int32_t width, int32_t height, bool repaint);

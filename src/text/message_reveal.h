@@ -13,10 +13,9 @@
 
 #include "script/script_state.h"
 
-// Where the text layer draws a page inside the window's text surface.
-
 namespace tessaroy {
 
+// Where the text layer draws a page inside the window's text surface.
 constexpr int32_t kTextLayerOffset = 30;
 
 struct RevealCell {

@@ -14,10 +14,9 @@
 
 #include "script/system_data.h"
 
-// A family the font page offers (names as the engine stores them and as they are shown).
-
 namespace tessaroy {
 
+// A family the font page offers (names as the engine stores them and as they are shown).
 struct OptionFont {
     std::string nameCp932;
     std::string nameUtf8;

@@ -244,7 +244,8 @@ int Pack(const Options& o) {
         return kFailed;
     }
     const fs::path parent = fs::path(archive).parent_path();
-    if (!parent.empty()) MakeDirectories(parent.string());
+    // A folder that cannot be made fails the archive's write, which is reported.
+    if (!parent.empty()) (void)MakeDirectories(parent.string());
     ArchiveWriteOptions options;
     options.key = o.key;
     options.compressed = !o.plain;
@@ -351,7 +352,8 @@ int Extract(const Options& o) {
             continue;
         }
         const fs::path target = fs::path(o.outDir) / rel;
-        MakeDirectories(target.parent_path().string());
+        // A folder that cannot be made fails the write below, which is reported.
+        (void)MakeDirectories(target.parent_path().string());
         if (!WriteFileAtomic(target.string(), data->data(), data->size())) {
             Fail(target.string() + ": cannot write the file");
             ok = false;
