@@ -4,6 +4,7 @@
 // the size it is drawn at, with its Japanese labels in it (not one flat colour). Skipped where
 // xvfb-run or ImageMagick's import is missing.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <set>
@@ -86,10 +87,13 @@ TEST(DialogsWindow, EachDialogIsDrawnCentredWithItsLabels) {
                       "sleep 6\n"
                       "import -depth 8 -window root \"$3\"\n"
                       "wait $!\n");
+        // A display number of its own: "xvfb-run -a" in tests running side by side can pick
+        // the same free number.
+        const std::string display = std::to_string(300 + getpid() % 600);
         auto r = e2e::Run(
             {"/bin/sh", "-c",
-             "xvfb-run -a -s '-screen 0 1280x1024x24 -wr' /bin/sh \"$0\" \"$1\" "
-             "\"$2\" \"$3\" \"$4\"",
+             "xvfb-run -n " + display +
+                 " -s '-screen 0 1280x1024x24 -wr' /bin/sh \"$0\" \"$1\" \"$2\" \"$3\" \"$4\"",
              script, e2e::ProgramPath(), install, dir.File("shot.ppm"), dir.File("input.txt")},
             90);
         ASSERT_EQ(r.status, 0) << c.what << ": " << r.err;
