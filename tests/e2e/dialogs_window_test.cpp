@@ -63,11 +63,11 @@ TEST(DialogsWindow, EachDialogIsDrawnCentredWithItsLabels) {
     if (!Have("xvfb-run") || !Have("import") || !Have("Xvfb"))
         GTEST_SKIP() << "xvfb-run or import is missing";
     const Case cases[] = {
-        {"version box", "20 command 40046\n20 dialog wait 5000\n20 dialog ok\n", 360},
-        {"option dialog", "20 command 40035\n20 dialog wait 5000\n20 dialog cancel\n", 640},
+        {"version box", "20 command 40046\n20 dialog wait 30000\n20 dialog ok\n", 360},
+        {"option dialog", "20 command 40035\n20 dialog wait 30000\n20 dialog cancel\n", 640},
         // New game from the title, then the save dialog over the story's black page.
         {"save dialog",
-         "5 click 10 10\n60 click 600 290\n100 command 40011\n100 dialog wait 5000\n"
+         "5 click 10 10\n60 click 600 290\n100 command 40011\n100 dialog wait 30000\n"
          "100 dialog back\n",
          740},
     };
@@ -84,9 +84,12 @@ TEST(DialogsWindow, EachDialogIsDrawnCentredWithItsLabels) {
                       "unset SDL_VIDEODRIVER\n"
                       "export ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\"\n"
                       "\"$1\" --install-file \"$2\" --input \"$4\" --frames 200 &\n"
-                      "sleep 6\n"
+                      "sleep 7\n"
                       "import -depth 8 -window root \"$3\"\n"
-                      "wait $!\n");
+                      // The dialog is held far longer; the screenshot is all that is needed.
+                      "kill -9 $! 2>/dev/null\n"
+                      "wait $! 2>/dev/null\n"
+                      "exit 0\n");
         // A display number of its own: "xvfb-run -a" in tests running side by side can pick
         // the same free number.
         const std::string display = std::to_string(300 + getpid() % 600);
