@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <unordered_map>
 
+#include "app/app_galleries.h"
 #include "app/app_game_main.h"
 #include "app/app_title.h"
 #include "app/game_archives.h"
@@ -176,6 +177,7 @@ bool CAdvSystemApp::StartUp() {
     SetStoryHooks([this] { return m_gameMain->InTaskList(); },
                   [this](int32_t code) { m_gameMain->RequestCommand(code); },
                   [this] { m_gameMain->ApplyOptions(); });
+    m_galleries = std::make_unique<CAppGalleries>(*this);
     m_title = MakeAppTitle(*this);
     m_title->Start();
     return true;

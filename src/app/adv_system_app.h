@@ -27,6 +27,7 @@ class CTransitions;
 class CWeatherLayers;
 class CMoviePlayer;
 class CMciMoviePlayer;
+class CAppGalleries;
 class CGameTitle;
 class CGameMain;
 struct SystemData;
@@ -103,6 +104,8 @@ public:
     CGameTitle* Title() { return m_title.get(); }
     // The main game task; null before start-up made it.
     CGameMain* GameMain() { return m_gameMain.get(); }
+    // The title's galleries; null before start-up made them.
+    CAppGalleries* Galleries() { return m_galleries.get(); }
     // The backlog; null before start-up made it.
     CHistory* History() { return m_history.get(); }
 
@@ -176,6 +179,7 @@ private:
     std::unique_ptr<CGameMain> m_gameMain;
     std::unique_ptr<CHistory> m_history;
     std::unique_ptr<CGameTitle> m_title;
+    std::unique_ptr<CAppGalleries> m_galleries;
     std::function<bool()> m_storyRunning;
     std::function<void(int32_t)> m_storyRequest;
     std::function<void()> m_optionsApplied;

@@ -48,6 +48,11 @@ std::unique_ptr<CGameMain> MakeAppGameMain(CAdvSystemApp& app) {
         if (app.ReadFlags() && !app.ReadFlags()->SaveReadFlags(app.InstallPath()))
             ErrorLog().Printf("CGameMain: the read flags could not be saved");
     };
+    // A recollection scene that ends wakes its gallery, which fades back to its page.
+    c.returnToGallery = [&app](CEffectLink& link) {
+        link.Notify();
+        app.PlayMusic("bgm18.ogg");
+    };
     c.startTitle = [&app](bool atMenu) {
         if (CGameTitle* title = app.Title()) title->Start(atMenu ? 9 : 1);
     };

@@ -2,11 +2,13 @@
 #include "app/app_title.h"
 
 #include "app/adv_system_app.h"
+#include "app/app_galleries.h"
 #include "app/movie_start.h"
 #include "core/error_log.h"
 #include "persist/save_dialog.h"
 #include "platform/file_system.h"
 #include "platform/window.h"
+#include "screens/gallery_mode.h"
 #include "screens/game_title.h"
 #include "script/script_data.h"
 #include "game/game_main.h"
@@ -62,7 +64,18 @@ std::unique_ptr<CGameTitle> MakeAppTitle(CAdvSystemApp& app) {
         }
         game->Begin();
     };
-    // startGallery stays empty until the galleries exist.
+    c.prepareGallery = [&app](int32_t gallery, CDirectDrawSurface& firstPage) {
+        CGalleryMode* mode = app.Galleries() ? app.Galleries()->Mode(gallery) : nullptr;
+        if (!mode) return false;
+        mode->Prepare(firstPage);
+        return true;
+    };
+    c.startGallery = [&app](int32_t gallery) {
+        CGalleryMode* mode = app.Galleries() ? app.Galleries()->Mode(gallery) : nullptr;
+        if (!mode) return false;
+        mode->Start();
+        return true;
+    };
     return std::make_unique<CGameTitle>(std::move(c));
 }
 

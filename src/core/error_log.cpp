@@ -4,6 +4,7 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "core/sjis.h"
 #include "platform/file_system.h"
 #include "platform/local_time.h"
 
@@ -44,7 +45,8 @@ void CErrorLog::Write(const std::string& message) {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_last = message;
     if (m_mode != kAppend) return;
-    std::string line = FormatLine(message, LocalTimeNow());
+    // The file is for people: UTF-8, whatever mix of program text and game data the message holds.
+    std::string line = FormatLine(TextForPeople(message), LocalTimeNow());
     // A log that cannot be written must not disturb what it reports on.
     (void)AppendToFile(m_fileName, line);
 }

@@ -1,5 +1,5 @@
 // The developer trace log: every message is stamped with the local date and time, remembered
-// as the last message and, only when the log is switched on, appended to its file.
+// as the last message and, only when the log is switched on, appended to its file in UTF-8.
 #pragma once
 
 #include <cstdint>

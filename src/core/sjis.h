@@ -85,4 +85,52 @@ inline std::string Cp932(std::string_view utf8) {
     return Utf8ToCp932(utf8).value_or(std::string());
 }
 
+// Length of the well-formed UTF-8 character at p (2 to 4 bytes), or 0 when none starts there.
+inline size_t Utf8SequenceLen(const unsigned char* p, const unsigned char* end) {
+    size_t n = 0;
+    unsigned lowest = 0x80, highest = 0xBF;  // the second byte's range
+    if (*p >= 0xC2 && *p <= 0xDF) {
+        n = 2;
+    } else if (*p >= 0xE0 && *p <= 0xEF) {
+        n = 3;
+        if (*p == 0xE0) lowest = 0xA0;
+        if (*p == 0xED) highest = 0x9F;
+    } else if (*p >= 0xF0 && *p <= 0xF4) {
+        n = 4;
+        if (*p == 0xF0) lowest = 0x90;
+        if (*p == 0xF4) highest = 0x8F;
+    }
+    if (n == 0 || static_cast<size_t>(end - p) < n) return 0;
+    if (p[1] < lowest || p[1] > highest) return 0;
+    for (size_t i = 2; i < n; ++i)
+        if (p[i] < 0x80 || p[i] > 0xBF) return 0;
+    return n;
+}
+
+// Text for people (a log file, a terminal) from engine text that may mix the program's own UTF-8
+// with CP932 names from the game's data: well-formed UTF-8 stays as it is, every other
+// character is read as CP932.
+inline std::string TextForPeople(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const auto* end = p + text.size();
+    while (p < end) {
+        if (*p < 0x80) {
+            out.push_back(static_cast<char>(*p++));
+            continue;
+        }
+        if (size_t n = Utf8SequenceLen(p, end)) {
+            out.append(reinterpret_cast<const char*>(p), n);
+            p += n;
+            continue;
+        }
+        const char* c = reinterpret_cast<const char*>(p);
+        const size_t n = SjisCharLen(c, reinterpret_cast<const char*>(end));
+        out += Cp932ToUtf8(std::string_view(c, n));
+        p += n;
+    }
+    return out;
+}
+
 }  // namespace tessaroy

@@ -1,9 +1,13 @@
 // Building the effect tables, or reading them from their cache file.
 #include "gfx/effect_tables.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <numbers>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #include "core/error_log.h"
 #include "platform/file_system.h"
@@ -15,6 +19,7 @@ namespace {
 constexpr double kSinStep = 0.006135923151542565;    // 2 pi / 1024
 constexpr double kFloatSinStep = 0.00153398046875;   // 6.283184 / 4096
 constexpr double kFloatSinScale = 651.898782528094;  // 4096 / 6.283184
+constexpr int32_t kMaxWorkers = 8;
 
 double Wrap(double v) {
     return v < 0 ? v + 1024 : std::fmod(v, 1024);
@@ -105,15 +110,37 @@ void EffectTables::Compute() {
     }
     const double pi = std::numbers::pi;
     const int32_t cx = width / 2, cy = height / 2;
-    for (int32_t y = 0; y < height; ++y)
-        for (int32_t x = 0; x < width; ++x) {
-            const double dx = x - cx, dy = y - cy;
-            const size_t i = size_t(y) * width + x;
-            AngleMap[i] =
-                static_cast<int16_t>(std::trunc(Wrap(1024 * std::sin(std::atan2(dy, dx) / pi))));
-            const double ring = std::max(std::hypot(dx, dy) * 2 / pi, 2 * pi);
-            RadialMap[i] = static_cast<int16_t>(std::trunc(Wrap(1024 * std::sin(2 * pi / ring))));
+    auto rows = [this, pi, cx, cy](int32_t y0, int32_t y1) {
+        for (int32_t y = y0; y < y1; ++y)
+            for (int32_t x = 0; x < width; ++x) {
+                const double dx = x - cx, dy = y - cy;
+                const size_t i = size_t(y) * width + x;
+                AngleMap[i] = static_cast<int16_t>(
+                    std::trunc(Wrap(1024 * std::sin(std::atan2(dy, dx) / pi))));
+                const double ring = std::max(std::hypot(dx, dy) * 2 / pi, 2 * pi);
+                RadialMap[i] =
+                    static_cast<int16_t>(std::trunc(Wrap(1024 * std::sin(2 * pi / ring))));
+            }
+    };
+    // The maps cost libm some 40 ms at 800 x 600, in the way of the first frame: the rows are
+    // shared out among the cores (each pixel is computed alone, so the result is the same).
+    const int32_t parts =
+        std::clamp<int32_t>(static_cast<int32_t>(std::thread::hardware_concurrency()), 1,
+                            std::clamp<int32_t>(height / 32, 1, kMaxWorkers));
+    std::vector<std::thread> workers;
+    int32_t done = parts;  // rows from height * done / parts on are left to this thread
+    for (int32_t k = 1; k < parts; ++k) {
+        try {
+            workers.emplace_back(rows, int32_t(int64_t{height} * k / parts),
+                                 int32_t(int64_t{height} * (k + 1) / parts));
+        } catch (const std::system_error&) {
+            done = k;  // no more threads: this one takes the rest
+            break;
         }
+    }
+    rows(0, int32_t(int64_t{height} / parts));
+    if (done < parts) rows(int32_t(int64_t{height} * done / parts), height);
+    for (auto& t : workers) t.join();
     ComputeSineCosine();
 }
 

@@ -2,16 +2,13 @@
 #include "platform/audio_converter.h"
 
 #include <mpg123.h>
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavutil/channel_layout.h>
-#include <libavutil/frame.h>
-}
 
 #include <algorithm>
 #include <cstring>
 #include <mutex>
 #include <vector>
+
+#include "platform/ffmpeg_library.h"
 
 namespace tessaroy {
 
@@ -67,9 +64,9 @@ struct AudioConverter::Impl {
     void Free() {
         if (mpg) mpg123_delete(mpg);
         mpg = nullptr;
-        if (codec) avcodec_free_context(&codec);
-        if (packet) av_packet_free(&packet);
-        if (frame) av_frame_free(&frame);
+        if (codec) ff::avcodec_free_context(&codec);
+        if (packet) ff::av_packet_free(&packet);
+        if (frame) ff::av_frame_free(&frame);
         input.clear();
         inputStart = 0;
         queued.clear();
@@ -94,13 +91,13 @@ struct AudioConverter::Impl {
         queued.resize(at + static_cast<size_t>(samples) * channels * 2);
         auto* out = reinterpret_cast<int16_t*>(queued.data() + at);
         auto fmt = static_cast<AVSampleFormat>(frame->format);
-        bool planar = av_sample_fmt_is_planar(fmt);
+        bool planar = ff::av_sample_fmt_is_planar(fmt);
         for (int i = 0; i < samples; ++i)
             for (int c = 0; c < channels; ++c) {
                 int plane = planar ? c : 0;
                 int idx = planar ? i : i * channels + c;
                 int16_t v = 0;
-                switch (av_get_packed_sample_fmt(fmt)) {
+                switch (ff::av_get_packed_sample_fmt(fmt)) {
                     case AV_SAMPLE_FMT_S16:
                         v = reinterpret_cast<const int16_t*>(frame->extended_data[plane])[idx];
                         break;
@@ -166,23 +163,24 @@ int32_t AudioConverter::Open(const WaveFormat& source) {
         }
     } else {
         if (source.blockAlign == 0) return kBadFormat;
-        const AVCodec* dec = avcodec_find_decoder(CodecFor(source.formatTag));
+        if (!ff::Load()) return kDecoderFailed;
+        const AVCodec* dec = ff::avcodec_find_decoder(CodecFor(source.formatTag));
         if (!dec) return kUnsupported;
-        m.codec = avcodec_alloc_context3(dec);
-        m.packet = av_packet_alloc();
-        m.frame = av_frame_alloc();
+        m.codec = ff::avcodec_alloc_context3(dec);
+        m.packet = ff::av_packet_alloc();
+        m.frame = ff::av_frame_alloc();
         if (!m.codec || !m.packet || !m.frame) {
             m.Free();
             return kDecoderFailed;
         }
         m.codec->sample_rate = static_cast<int>(source.samplesPerSec);
-        av_channel_layout_default(&m.codec->ch_layout, source.channels);
+        ff::av_channel_layout_default(&m.codec->ch_layout, source.channels);
         m.codec->block_align = source.blockAlign;
         m.codec->bits_per_coded_sample = source.bitsPerSample;
         m.codec->bit_rate = static_cast<int64_t>(source.avgBytesPerSec) * 8;
         if (!source.extra.empty()) {
             m.codec->extradata = static_cast<uint8_t*>(
-                av_mallocz(source.extra.size() + AV_INPUT_BUFFER_PADDING_SIZE));
+                ff::av_mallocz(source.extra.size() + AV_INPUT_BUFFER_PADDING_SIZE));
             if (!m.codec->extradata) {
                 m.Free();
                 return kDecoderFailed;
@@ -190,7 +188,7 @@ int32_t AudioConverter::Open(const WaveFormat& source) {
             std::memcpy(m.codec->extradata, source.extra.data(), source.extra.size());
             m.codec->extradata_size = static_cast<int>(source.extra.size());
         }
-        if (avcodec_open2(m.codec, dec, nullptr) < 0) {
+        if (ff::avcodec_open2(m.codec, dec, nullptr) < 0) {
             m.Free();
             return kBadFormat;
         }
@@ -291,18 +289,18 @@ int64_t AudioConverter::Convert(const uint8_t* source, size_t length, uint8_t* d
             size_t left = m.input.size() - m.inputStart;
             size_t take = left >= m.packetBytes ? m.packetBytes : (last ? left : 0);
             if (take == 0) break;
-            if (av_new_packet(m.packet, static_cast<int>(take)) < 0) {
+            if (ff::av_new_packet(m.packet, static_cast<int>(take)) < 0) {
                 m.failed = true;
                 break;
             }
             std::memcpy(m.packet->data, m.input.data() + m.inputStart, take);
             m.inputStart += take;
-            int r = avcodec_send_packet(m.codec, m.packet);
-            av_packet_unref(m.packet);
+            int r = ff::avcodec_send_packet(m.codec, m.packet);
+            ff::av_packet_unref(m.packet);
             if (r < 0 && r != AVERROR(EAGAIN)) continue;  // a corrupt block is skipped
-            while (avcodec_receive_frame(m.codec, m.frame) == 0) {
+            while (ff::avcodec_receive_frame(m.codec, m.frame) == 0) {
                 if (m.frame->ch_layout.nb_channels == channels) m.AppendFrame(channels);
-                av_frame_unref(m.frame);
+                ff::av_frame_unref(m.frame);
             }
         }
         m.input.erase(m.input.begin(), m.input.begin() + static_cast<std::ptrdiff_t>(m.inputStart));

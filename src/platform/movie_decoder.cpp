@@ -21,6 +21,7 @@ extern "C" {
 
 #include "platform/audio_mixer.h"
 #include "platform/clock.h"
+#include "platform/ffmpeg_library.h"
 #include "platform/file_system.h"
 
 namespace tessaroy {
@@ -57,7 +58,7 @@ constexpr int kMaxNotes = 8;
 
 std::string AvError(int code) {
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(code, text, sizeof text);
+    ff::av_strerror(code, text, sizeof text);
     return text;
 }
 
@@ -85,7 +86,7 @@ struct QueuedFrame {
 void QuietLibraries() {
     static std::once_flag once;
     // The library's own messages would go to standard error; our reasons go to the caller.
-    std::call_once(once, [] { av_log_set_level(AV_LOG_QUIET); });
+    std::call_once(once, [] { ff::av_log_set_level(AV_LOG_QUIET); });
 }
 
 }  // namespace
@@ -142,9 +143,9 @@ struct MovieDecoder::Impl {
     }
 
     void ClearFrames() {
-        for (auto& q : queue) av_frame_free(&q.frame);
+        for (auto& q : queue) ff::av_frame_free(&q.frame);
         queue.clear();
-        av_frame_free(&current);
+        ff::av_frame_free(&current);
         currentMs = -1;
     }
 
@@ -160,15 +161,15 @@ struct MovieDecoder::Impl {
     void Close() {
         ClearFrames();
         ResetAudioState();
-        av_frame_free(&scratch);
-        av_packet_free(&packet);
-        avcodec_free_context(&video);
-        avcodec_free_context(&audio);
-        avformat_close_input(&format);
-        sws_freeContext(sws);
+        ff::av_frame_free(&scratch);
+        ff::av_packet_free(&packet);
+        ff::avcodec_free_context(&video);
+        ff::avcodec_free_context(&audio);
+        ff::avformat_close_input(&format);
+        ff::sws_freeContext(sws);
         sws = nullptr;
-        swr_free(&swr);
-        av_channel_layout_uninit(&swrLayout);
+        ff::swr_free(&swr);
+        ff::av_channel_layout_uninit(&swrLayout);
         swrFormat = -1;
         swrRate = 0;
         videoIndex = audioIndex = -1;
@@ -182,15 +183,15 @@ struct MovieDecoder::Impl {
     }
 
     static AVCodecContext* OpenCodec(AVStream* stream) {
-        const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
+        const AVCodec* codec = ff::avcodec_find_decoder(stream->codecpar->codec_id);
         if (!codec) return nullptr;
-        AVCodecContext* ctx = avcodec_alloc_context3(codec);
+        AVCodecContext* ctx = ff::avcodec_alloc_context3(codec);
         if (!ctx) return nullptr;
         // One thread: the same pictures in the same order on every run.
         ctx->thread_count = 1;
-        if (avcodec_parameters_to_context(ctx, stream->codecpar) < 0 ||
-            avcodec_open2(ctx, codec, nullptr) < 0) {
-            avcodec_free_context(&ctx);
+        if (ff::avcodec_parameters_to_context(ctx, stream->codecpar) < 0 ||
+            ff::avcodec_open2(ctx, codec, nullptr) < 0) {
+            ff::avcodec_free_context(&ctx);
             return nullptr;
         }
         return ctx;
@@ -201,7 +202,7 @@ struct MovieDecoder::Impl {
         int64_t ms = -1;
         if (ts != AV_NOPTS_VALUE) {
             AVRational tb = format->streams[videoIndex]->time_base;
-            ms = av_rescale_q(ts, tb, AVRational{1, 1000}) - baseMs;
+            ms = ff::av_rescale_q(ts, tb, AVRational{1, 1000}) - baseMs;
         }
         if (lastMs < 0) return std::max<int64_t>(ms, 0);
         if (ms < lastMs || ms > lastMs + kMaxFrameGapMs) {
@@ -214,25 +215,25 @@ struct MovieDecoder::Impl {
 
     void ReceiveVideo() {
         for (;;) {
-            int r = avcodec_receive_frame(video, scratch);
+            int r = ff::avcodec_receive_frame(video, scratch);
             if (r < 0) break;
             if (scratch->width <= 0 || scratch->height <= 0 || scratch->width > kMaxSide ||
                 scratch->height > kMaxSide) {
                 Note("picture of an unusable size dropped");
-                av_frame_unref(scratch);
+                ff::av_frame_unref(scratch);
                 continue;
             }
             int64_t ms = FrameTime(scratch);
             lastMs = ms;
             videoEndMs = std::max(videoEndMs, ms + frameMs);
-            AVFrame* keep = av_frame_alloc();
+            AVFrame* keep = ff::av_frame_alloc();
             if (!keep) {
-                av_frame_unref(scratch);
+                ff::av_frame_unref(scratch);
                 continue;
             }
-            av_frame_move_ref(keep, scratch);
+            ff::av_frame_move_ref(keep, scratch);
             if (queue.size() >= kVideoQueueHard) {
-                av_frame_free(&queue.front().frame);
+                ff::av_frame_free(&queue.front().frame);
                 queue.pop_front();
             }
             queue.push_back(QueuedFrame{keep, ms});
@@ -242,23 +243,23 @@ struct MovieDecoder::Impl {
     bool ConfigureResampler(const AVFrame* f) {
         AVChannelLayout in{};
         if (f->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC || f->ch_layout.nb_channels <= 0)
-            av_channel_layout_default(&in, f->ch_layout.nb_channels);
-        else if (av_channel_layout_copy(&in, &f->ch_layout) < 0)
+            ff::av_channel_layout_default(&in, f->ch_layout.nb_channels);
+        else if (ff::av_channel_layout_copy(&in, &f->ch_layout) < 0)
             return false;
         if (swr && swrFormat == f->format && swrRate == f->sample_rate &&
-            av_channel_layout_compare(&in, &swrLayout) == 0) {
-            av_channel_layout_uninit(&in);
+            ff::av_channel_layout_compare(&in, &swrLayout) == 0) {
+            ff::av_channel_layout_uninit(&in);
             return true;
         }
-        swr_free(&swr);
-        av_channel_layout_uninit(&swrLayout);
+        ff::swr_free(&swr);
+        ff::av_channel_layout_uninit(&swrLayout);
         AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
-        int r =
-            swr_alloc_set_opts2(&swr, &stereo, AV_SAMPLE_FMT_S16, kAudioRate, &in,
-                                static_cast<AVSampleFormat>(f->format), f->sample_rate, 0, nullptr);
-        if (r < 0 || swr_init(swr) < 0) {
-            swr_free(&swr);
-            av_channel_layout_uninit(&in);
+        int r = ff::swr_alloc_set_opts2(&swr, &stereo, AV_SAMPLE_FMT_S16, kAudioRate, &in,
+                                        static_cast<AVSampleFormat>(f->format), f->sample_rate, 0,
+                                        nullptr);
+        if (r < 0 || ff::swr_init(swr) < 0) {
+            ff::swr_free(&swr);
+            ff::av_channel_layout_uninit(&in);
             return false;
         }
         swrLayout = in;
@@ -289,7 +290,7 @@ struct MovieDecoder::Impl {
 
     void ReceiveAudio() {
         for (;;) {
-            int r = avcodec_receive_frame(audio, scratch);
+            int r = ff::avcodec_receive_frame(audio, scratch);
             if (r < 0) break;
             AVFrame* f = scratch;
             bool usable = f->sample_rate > 0 && f->sample_rate <= 384000 &&
@@ -297,27 +298,29 @@ struct MovieDecoder::Impl {
                           f->nb_samples > 0;
             if (!usable || !ConfigureResampler(f)) {
                 Note("sound block in an unusable format dropped");
-                av_frame_unref(f);
+                ff::av_frame_unref(f);
                 continue;
             }
             // Where this block's sound belongs, against the movie's start: what the resampler
             // still holds comes out first.
             int64_t at = INT64_MIN;
             if (f->best_effort_timestamp != AV_NOPTS_VALUE)
-                at = av_rescale_q(f->best_effort_timestamp, format->streams[audioIndex]->time_base,
-                                  AVRational{1, static_cast<int>(kAudioRate)}) -
-                     av_rescale(baseTime, kAudioRate, AV_TIME_BASE) -
-                     swr_get_delay(swr, kAudioRate);
-            int capacity = swr_get_out_samples(swr, f->nb_samples);
+                at = ff::av_rescale_q(f->best_effort_timestamp,
+                                      format->streams[audioIndex]->time_base,
+                                      AVRational{1, static_cast<int>(kAudioRate)}) -
+                     ff::av_rescale(baseTime, kAudioRate, AV_TIME_BASE) -
+                     ff::swr_get_delay(swr, kAudioRate);
+            int capacity = ff::swr_get_out_samples(swr, f->nb_samples);
             if (capacity > 0) {
                 std::vector<int16_t> out(static_cast<size_t>(capacity) * 2);
                 uint8_t* outPlanes[1] = {reinterpret_cast<uint8_t*>(out.data())};
-                int got = swr_convert(swr, outPlanes, capacity,
-                                      const_cast<const uint8_t**>(f->extended_data), f->nb_samples);
+                int got =
+                    ff::swr_convert(swr, outPlanes, capacity,
+                                    const_cast<const uint8_t**>(f->extended_data), f->nb_samples);
                 int skip = at == INT64_MIN ? 0 : Place(at);
                 if (got > skip) AppendPcm(out.data() + static_cast<size_t>(skip) * 2, got - skip);
             }
-            av_frame_unref(f);
+            ff::av_frame_unref(f);
         }
     }
 
@@ -341,14 +344,14 @@ struct MovieDecoder::Impl {
         std::vector<int16_t> out(4096 * 2);
         uint8_t* outPlanes[1] = {reinterpret_cast<uint8_t*>(out.data())};
         for (int i = 0; i < 64; ++i) {
-            int got = swr_convert(swr, outPlanes, 4096, nullptr, 0);
+            int got = ff::swr_convert(swr, outPlanes, 4096, nullptr, 0);
             if (got <= 0) break;
             AppendPcm(out.data(), got);
         }
     }
 
     void Send(AVCodecContext* ctx, const AVPacket* p) {
-        int r = avcodec_send_packet(ctx, p);
+        int r = ff::avcodec_send_packet(ctx, p);
         if (r < 0 && r != AVERROR(EAGAIN) && r != AVERROR_EOF) {
             if (decodeErrors++ == 0) Note("damaged data skipped: " + AvError(r));
         }
@@ -361,7 +364,7 @@ struct MovieDecoder::Impl {
     // One packet of the file; at the end of the data the decoders give what they still hold.
     void ReadPacket() {
         readSinceOpen = true;
-        int r = av_read_frame(format, packet);
+        int r = ff::av_read_frame(format, packet);
         if (r < 0) {
             if (r != AVERROR_EOF) Note("reading stopped: " + AvError(r));
             if (video) Send(video, nullptr);
@@ -376,7 +379,7 @@ struct MovieDecoder::Impl {
             Send(video, packet);
         else if (audio && packet->stream_index == audioIndex)
             Send(audio, packet);
-        av_packet_unref(packet);
+        ff::av_packet_unref(packet);
     }
 
     // Writes the sound due soon into the ring, and silence over the rest of its free part so
@@ -440,31 +443,32 @@ MovieDecoder::MovieDecoder() : m_impl(std::make_unique<Impl>()) {}
 MovieDecoder::~MovieDecoder() = default;
 
 int32_t MovieDecoder::Open(const std::string& nativePath) {
-    QuietLibraries();
     Close();
     Impl& d = *m_impl;
     if (!FileExists(nativePath)) {
         m_error = "movie file not found: " + nativePath;
         return kNotFound;
     }
+    if (!ff::Load(&m_error)) return kCodecFailed;
+    QuietLibraries();
     AVDictionary* options = nullptr;
-    av_dict_set(&options, "protocol_whitelist", "file", 0);
-    av_dict_set(&options, "format_whitelist", kFormatWhitelist, 0);
+    ff::av_dict_set(&options, "protocol_whitelist", "file", 0);
+    ff::av_dict_set(&options, "format_whitelist", kFormatWhitelist, 0);
     // The "file:" prefix keeps a colon in the folder names from reading as a protocol.
     const std::string url = "file:" + nativePath;
-    int r = avformat_open_input(&d.format, url.c_str(), nullptr, &options);
-    av_dict_free(&options);
+    int r = ff::avformat_open_input(&d.format, url.c_str(), nullptr, &options);
+    ff::av_dict_free(&options);
     if (r < 0) {
         d.format = nullptr;
         m_error = "not a readable movie (" + AvError(r) + "): " + nativePath;
         return r == AVERROR(ENOENT) || r == AVERROR(EACCES) ? kNotFound : kBadFile;
     }
-    if (avformat_find_stream_info(d.format, nullptr) < 0) {
+    if (ff::avformat_find_stream_info(d.format, nullptr) < 0) {
         m_error = "movie streams cannot be read: " + nativePath;
         Close();
         return kBadFile;
     }
-    d.videoIndex = av_find_best_stream(d.format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    d.videoIndex = ff::av_find_best_stream(d.format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
     if (d.videoIndex < 0) {
         m_error = "movie has no picture stream: " + nativePath;
         Close();
@@ -484,7 +488,8 @@ int32_t MovieDecoder::Open(const std::string& nativePath) {
         Close();
         return kNoVideo;
     }
-    d.audioIndex = av_find_best_stream(d.format, AVMEDIA_TYPE_AUDIO, -1, d.videoIndex, nullptr, 0);
+    d.audioIndex =
+        ff::av_find_best_stream(d.format, AVMEDIA_TYPE_AUDIO, -1, d.videoIndex, nullptr, 0);
     if (d.audioIndex >= 0) {
         d.audio = Impl::OpenCodec(d.format->streams[d.audioIndex]);
         if (!d.audio) {
@@ -496,20 +501,20 @@ int32_t MovieDecoder::Open(const std::string& nativePath) {
         if (static_cast<int>(i) != d.videoIndex && static_cast<int>(i) != d.audioIndex)
             d.format->streams[i]->discard = AVDISCARD_ALL;
 
-    AVRational rate = av_guess_frame_rate(d.format, vs, nullptr);
+    AVRational rate = ff::av_guess_frame_rate(d.format, vs, nullptr);
     if (rate.num > 0 && rate.den > 0)
-        d.frameMs = std::clamp<int64_t>(av_rescale(1000, rate.den, rate.num), 1, 1000);
+        d.frameMs = std::clamp<int64_t>(ff::av_rescale(1000, rate.den, rate.num), 1, 1000);
     // Sound before the first picture (an encoder's priming samples, mostly) is not played.
     if (vs->start_time != AV_NOPTS_VALUE)
-        d.baseTime = av_rescale_q(vs->start_time, vs->time_base, AVRational{1, AV_TIME_BASE});
+        d.baseTime = ff::av_rescale_q(vs->start_time, vs->time_base, AVRational{1, AV_TIME_BASE});
     else if (d.format->start_time != AV_NOPTS_VALUE)
         d.baseTime = d.format->start_time;
     else
         d.baseTime = 0;
     d.baseTime = std::max<int64_t>(d.baseTime, 0);
     d.baseMs = d.baseTime / 1000;
-    d.packet = av_packet_alloc();
-    d.scratch = av_frame_alloc();
+    d.packet = ff::av_packet_alloc();
+    d.scratch = ff::av_frame_alloc();
     if (!d.packet || !d.scratch) {
         m_error = "out of memory opening a movie";
         Close();
@@ -548,7 +553,7 @@ uint32_t MovieDecoder::DurationMs() const {
     const AVFormatContext* f = m_impl->format;
     if (!f || f->duration == AV_NOPTS_VALUE || f->duration <= 0) return 0;
     return static_cast<uint32_t>(
-        std::min<int64_t>(av_rescale(f->duration, 1000, AV_TIME_BASE), UINT32_MAX));
+        std::min<int64_t>(ff::av_rescale(f->duration, 1000, AV_TIME_BASE), UINT32_MAX));
 }
 
 void MovieDecoder::Start() {
@@ -586,7 +591,7 @@ bool MovieDecoder::Update() {
     for (;;) {
         if (!d.queue.empty()) {
             if (d.queue.front().ms > now) break;
-            av_frame_free(&d.current);
+            ff::av_frame_free(&d.current);
             d.current = d.queue.front().frame;
             d.currentMs = d.queue.front().ms;
             d.queue.pop_front();
@@ -658,9 +663,9 @@ bool MovieDecoder::ConvertFrame(const PixelView& target) {
     const AVPixelFormat dst = TargetFormat(target.format);
     if (!f || target.Empty() || dst == AV_PIX_FMT_NONE) return false;
     if (target.width > kMaxSide || target.height > kMaxSide) return false;
-    d.sws = sws_getCachedContext(d.sws, f->width, f->height, static_cast<AVPixelFormat>(f->format),
-                                 target.width, target.height, dst, SWS_BILINEAR, nullptr, nullptr,
-                                 nullptr);
+    d.sws = ff::sws_getCachedContext(d.sws, f->width, f->height,
+                                     static_cast<AVPixelFormat>(f->format), target.width,
+                                     target.height, dst, SWS_BILINEAR, nullptr, nullptr, nullptr);
     if (!d.sws) return false;
     // The converter writes whole blocks of pixels and leaves out a last partial one when a row
     // has no room for it: a width that is not a multiple of 16 is converted into rows with room
@@ -677,7 +682,8 @@ bool MovieDecoder::ConvertFrame(const PixelView& target) {
     }
     uint8_t* planes[4] = {base, nullptr, nullptr, nullptr};
     int strides[4] = {pitch, 0, 0, 0};
-    if (sws_scale(d.sws, f->data, f->linesize, 0, f->height, planes, strides) <= 0) return false;
+    if (ff::sws_scale(d.sws, f->data, f->linesize, 0, f->height, planes, strides) <= 0)
+        return false;
     for (int32_t y = 0; y < target.height; ++y) {
         uint8_t* out = target.Row(y);
         if (!direct) std::memcpy(out, base + static_cast<size_t>(y) * pitch, row);

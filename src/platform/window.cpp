@@ -23,6 +23,8 @@ WindowHandle g_capture = nullptr;
 std::map<WindowHandle, PlatformWindow*> g_windows;
 bool g_videoUp = false;
 constexpr float kMenuFontPx = 16.0f;
+// UI frames drawn after each input event, so ImGui settles what the input changed.
+constexpr int32_t kUiFramesAfterInput = 3;
 constexpr float kMenuPadY = 3.0f;
 
 uint32_t VirtualKey(SDL_Keycode k) {
@@ -191,6 +193,12 @@ struct PlatformWindow::Impl {
     bool fontDirty = true;
     ImVector<ImWchar> ranges;
     uint32_t lastRender = 0;
+    // The window shows something other than the last render: a new picture, a changed menu,
+    // an expose or resize from the window system.
+    bool renderOwed = true;
+    // UI frames still to draw after input, so the menu settles (a click opens a menu in one
+    // frame and draws it in the next).
+    int32_t uiFramesOwed = 0;
     uint64_t notedRevision = ~uint64_t{0};
     // An open popup: the menu, its position and the choice.
     CMenu* popup = nullptr;
@@ -337,6 +345,7 @@ void PlatformWindow::Destroy() {
 
 void PlatformWindow::Show(bool visible) {
     if (!m_impl->window) return;
+    m_impl->renderOwed = true;
     if (visible)
         SDL_ShowWindow(m_impl->window);
     else
@@ -359,6 +368,7 @@ int32_t PlatformWindow::MenuHeight() const {
 void PlatformWindow::SetClientSize(int32_t width, int32_t height) {
     m_clientW = width;
     m_clientH = height;
+    m_impl->renderOwed = true;
     if (!m_impl->window || m_fullScreen) return;
     SDL_SetWindowSize(m_impl->window, width, height + (m_menu ? MenuHeight() : 0));
 }
@@ -385,6 +395,7 @@ void PlatformWindow::SetTitle(const std::string& titleCp932) {
 CMenu* PlatformWindow::SetMenu(CMenu* menu) {
     CMenu* old = m_menu;
     m_menu = menu;
+    m_impl->renderOwed = true;
     if (menu) m_impl->NoteMenu(*menu);
     return old;
 }
@@ -490,8 +501,22 @@ void PlatformWindow::Present(const PixelView& frame, const FrameRect& dirty) {
         SDL_Rect rect{r.left, r.top, r.right - r.left, r.bottom - r.top};
         SDL_UpdateTexture(m_impl->texture, &rect,
                           &m_frame[static_cast<size_t>(r.top) * m_frameW + r.left], m_frameW * 4);
+        m_impl->renderOwed = true;
     }
-    Render();
+    // An unchanged picture under a menu nobody touches is not drawn again: an idle screen
+    // costs the graphics driver nothing.
+    if (m_impl->renderOwed || UiActive()) Render();
+}
+
+bool PlatformWindow::UiActive() const {
+    const Impl& d = *m_impl;
+    if (!d.imgui) return false;
+    if (d.popup || d.modal || d.uiFramesOwed > 0) return true;
+    bool menuBar = m_menu && (!m_fullScreen || m_fsMenuShown);
+    if (!menuBar) return false;
+    // A menu open or hovered, or menu texts changed since the last UI frame.
+    return ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopup) || ImGui::GetIO().WantCaptureMouse ||
+           d.notedRevision != CMenu::TextRevision();
 }
 
 PixelView PlatformWindow::LastFrame() const {
@@ -547,6 +572,9 @@ void PlatformWindow::Render() {
     Impl& d = *m_impl;
     if (!d.renderer) return;
     d.lastRender = SDL_GetTicks();
+    d.renderOwed = false;
+    ++m_renders;
+    if (d.uiFramesOwed > 0) --d.uiFramesOwed;
     SDL_SetRenderDrawColor(d.renderer, 0, 0, 0, 255);
     SDL_RenderClear(d.renderer);
     if (d.texture) {
@@ -672,11 +700,16 @@ void PlatformWindow::PumpEvents() {
     SDL_Event e;
     PlayerInputScope input;
     while (SDL_PollEvent(&e)) {
-        if (m_impl->imgui) ImGui_ImplSDL2_ProcessEvent(&e);
+        if (m_impl->imgui) {
+            ImGui_ImplSDL2_ProcessEvent(&e);
+            m_impl->uiFramesOwed = kUiFramesAfterInput;
+        }
         TranslateEvent(&e);
     }
-    // Keep the menu alive while nobody presents; a presenter redraws every frame anyway.
-    if (!m_presentedSincePump && m_impl->renderer && SDL_GetTicks() - m_impl->lastRender >= 33)
+    // Keep the menu alive while nobody presents; a presenter draws what changed anyway. What the
+    // window system asks for is drawn at once.
+    if (!m_presentedSincePump && m_impl->renderer &&
+        (m_impl->renderOwed || (UiActive() && SDL_GetTicks() - m_impl->lastRender >= 33)))
         Render();
     m_presentedSincePump = false;
 }
@@ -700,6 +733,13 @@ void PlatformWindow::TranslateEvent(const void* event) {
             switch (e.window.event) {
                 case SDL_WINDOWEVENT_CLOSE:
                     PostMessage(m_handle, WM_SYSCOMMAND, SC_CLOSE, 0);
+                    break;
+                case SDL_WINDOWEVENT_SHOWN:
+                case SDL_WINDOWEVENT_RESIZED:
+                case SDL_WINDOWEVENT_SIZE_CHANGED:
+                case SDL_WINDOWEVENT_RESTORED:
+                case SDL_WINDOWEVENT_MAXIMIZED:
+                    m_impl->renderOwed = true;
                     break;
                 case SDL_WINDOWEVENT_EXPOSED:
                     Redraw();

@@ -116,10 +116,14 @@ public:
     void PumpEvents();
     void Redraw();
     Viewport CurrentViewport() const;
+    // How many times the window has been drawn (a render of picture and UI and a present).
+    uint64_t RenderCount() const { return m_renders; }
 
 private:
     struct Impl;
     void Render();
+    // The UI needs drawing every frame: a menu open or hovered, a popup or dialog, recent input.
+    bool UiActive() const;
     void TranslateEvent(const void* sdlEvent);
     std::unique_ptr<Impl> m_impl;
     WindowHandle m_handle = nullptr;
@@ -128,6 +132,7 @@ private:
     bool m_fullScreen = false;
     bool m_fsMenuShown = false;
     bool m_presentedSincePump = false;
+    uint64_t m_renders = 0;
     std::vector<uint32_t> m_frame;
     int32_t m_frameW = 0, m_frameH = 0;
 };

@@ -88,7 +88,7 @@ void CGameTitle::Start(int32_t step) {
     m_new.Create(kScreenW, kScreenH);
     LoadPicture(m_picture, "titlemenu001.bmp");
     LoadPicture(m_buttons, "title_parts.bmp");
-    m_step = step == 9 ? 9 : 1;
+    m_step = step == 9 || step == kMenuStep ? step : 1;
     m_item = 0;
     m_phase = 0;
     m_waitingCross = 0;
@@ -115,6 +115,16 @@ void CGameTitle::End() {
     m_new.Release();
     m_picture.Release();
     m_buttons.Release();
+}
+
+void CGameTitle::DrawMenuPicture(CDirectDrawSurface& dst) {
+    if (!m_picture.HasSurface()) LoadPicture(m_picture, "titlemenu001.bmp");
+    if (!m_buttons.HasSurface()) LoadPicture(m_buttons, "title_parts.bmp");
+    if (m_picture.HasSurface())
+        Blt(dst, 0, 0, kScreenW, kScreenH, m_picture, 0, 0, 0);
+    else
+        Fill(dst, 0, 0, kScreenW, kScreenH, 0, 0, 0);
+    DrawMenu(dst, 0, 0);
 }
 
 void CGameTitle::Wait(CEffectLink& startedLink) {
@@ -290,7 +300,11 @@ void CGameTitle::Phase1() {
         else
             BackToMenu();
     } else if (GalleryOf(item) != 0) {
-        if (m_ctx.startGallery) {
+        if (m_ctx.startGallery && m_ctx.prepareGallery && m_new.HasSurface() &&
+            m_ctx.prepareGallery(GalleryOf(item), m_new)) {
+            m_phase = 2;
+            CrossTo(m_new, 500);
+        } else if (m_ctx.startGallery) {
             m_phase = 2;
         } else {
             ErrorLog().Printf("CGameTitle: gallery %d is not available", GalleryOf(item));

@@ -46,7 +46,9 @@ struct TitleContext {
     // Hands over to the story: `loaded` 0 for a new game (the script "main.txt" from its
     // start), 1 for a game just loaded. Absent while no game runner exists: the title stays.
     std::function<void(int32_t loaded)> startGame;
-    // Opens gallery 1 (pictures), 2 (scene recollection) or 3 (music); false when it cannot.
+    // Gallery 1 (pictures), 2 (scene recollection) or 3 (music): its first page drawn into
+    // `firstPage` for the title's fade, then the gallery started; false when it cannot.
+    std::function<bool(int32_t gallery, CDirectDrawSurface& firstPage)> prepareGallery;
     std::function<bool(int32_t gallery)> startGallery;
 };
 
@@ -66,9 +68,14 @@ public:
     explicit CGameTitle(TitleContext context);
     ~CGameTitle() override;
 
-    // From the first step of the opening, or straight from the title picture (step 9) when
-    // returning from a story to the menu.
+    // The step of the running menu: a gallery that ends has faded back to it already.
+    static constexpr int32_t kMenuStep = 12;
+
+    // From the first step of the opening, straight from the title picture (step 9) when
+    // returning from a story to the menu, or at the running menu (kMenuStep) after a gallery.
     void Start(int32_t step = 1);
+    // The title picture with its menu, as the menu shows it (a gallery fades back to it).
+    void DrawMenuPicture(CDirectDrawSurface& dst);
     void End();
     // Signalled when the title ends.
     CEffectLink& Link() { return m_link; }

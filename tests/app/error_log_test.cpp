@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <string>
 
+#include "core/sjis.h"
+#include "platform/clock.h"
 #include "support/temp_dir.h"
 
 using namespace tessaroy;
@@ -60,6 +62,50 @@ TEST(ErrorLog, OnAppendsOneLinePerMessageCutAt511Characters) {
     std::string line2 = text.substr(first + 1);
     EXPECT_EQ(line2.size(), 20 + 511 + 1u);
     EXPECT_EQ(log.LastMessage(), std::string(511, 'z'));
+}
+
+// The program's own UTF-8 and CP932 names from the game's data both reach the file as UTF-8;
+// the remembered message is the engine's text as it was given.
+TEST(ErrorLog, TheFileIsUtf8WhateverTheMessageMixes) {
+    testsupport::TempDir dir;
+    CErrorLog log(dir.File("errorlog.txt"));
+    log.SetMode(CErrorLog::kAppend);
+    const std::string name = Cp932("背景テスト.bmp");
+    struct Case {
+        std::string message;
+        std::string written;
+    } cases[] = {
+        {"plain ascii", "plain ascii"},
+        {"Mp3Fileの終端", "Mp3Fileの終端"},
+        {"picture " + name + " not loaded", "picture 背景テスト.bmp not loaded"},
+        {"鍵 " + name, "鍵 背景テスト.bmp"},
+        {Cp932("ｶﾀｶﾅ"), "ｶﾀｶﾅ"},
+    };
+    for (const Case& c : cases) log.Write(c.message);
+    const std::string text = testsupport::ReadFile(dir.File("errorlog.txt"));
+    size_t at = 0;
+    for (const Case& c : cases) {
+        const size_t end = text.find('\n', at);
+        ASSERT_NE(end, std::string::npos);
+        EXPECT_EQ(text.substr(at + 20, end - at - 20), c.written);
+        at = end + 1;
+    }
+    EXPECT_EQ(log.LastMessage(), cases[4].message);
+}
+
+// On the headless clock the stamp follows the clock from 1 January 2000, so runs repeat exactly.
+TEST(ErrorLog, TheStampFollowsTheHeadlessClock) {
+    testsupport::TempDir dir;
+    CErrorLog log(dir.File("errorlog.txt"));
+    log.SetMode(CErrorLog::kAppend);
+    VirtualClock clock;
+    SetCurrentClock(&clock);
+    log.Write("start");
+    clock.Advance(3723000);  // 1 h 2 min 3 s
+    log.Write("later");
+    SetCurrentClock(nullptr);
+    EXPECT_EQ(testsupport::ReadFile(dir.File("errorlog.txt")),
+              "01/01/00 00:00:00 : start\n01/01/00 01:02:03 : later\n");
 }
 
 }  // namespace

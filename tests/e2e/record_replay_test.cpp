@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "support/demo_game.h"
 #include "support/program_run.h"
 #include "support/temp_dir.h"
 
@@ -18,20 +19,13 @@ bool Have(const char* tool) {
     return std::system(cmd.c_str()) == 0;
 }
 
-// The demo's archives with an installation of their own, so saves and settings stay in dir.
-std::string DemoInstall(const testsupport::TempDir& dir) {
-    const std::string d = TESSAROY_BINARY_DIR "/demo/";
-    return dir.Write("game/install.ini",
-                     "INSTALL_PATH=" + dir.Path() + "/game/\nSCRIPT_ARC=" + d +
-                         "script.arc\nPICT_ARC=" + d + "pict.arc\nBGM_ARC=" + d +
-                         "bgm.arc\nSE_ARC=" + d + "se.arc\nVOICE_ARC=" + d +
-                         "voice.arc\nVOICE2_ARC=" + d + "voice2.arc\nINSTALL_TYPE=0\n");
-}
+using testsupport::DemoInstall;
 
 TEST(RecordReplay, ASessionRecordedInAWindowReplaysHeadlessToTheSameScreens) {
     if (!Have("xvfb-run") || !Have("Xvfb") || !Have("xdotool"))
         GTEST_SKIP() << "xvfb-run or xdotool is missing";
     testsupport::TempDir dir;
+    testsupport::ScopedUserDirs userDirs{dir};  // its own lock, away from other runs
     const std::string install = DemoInstall(dir);
     const std::string rec = dir.File("session.txt");
     // 360 frames at 30 a second; the title menu is up after about 8 seconds, and the mouse then
@@ -43,7 +37,7 @@ TEST(RecordReplay, ASessionRecordedInAWindowReplaysHeadlessToTheSameScreens) {
                   "\"$1\" --install-file \"$2\" --pixel-format 8888 --frames 360 --record \"$3\" "
                   "--screenshot 340:\"$4\"/a340.png --screenshot 359:\"$4\"/a359.png &\n"
                   "sleep 2\n"
-                  "w=$(xdotool search --sync --onlyvisible --name . | head -1)\n"
+                  "w=$(timeout 30 xdotool search --sync --onlyvisible --name . | head -1)\n"
                   "sleep 7\n"
                   "xdotool mousemove --window \"$w\" 680 330; sleep 0.5\n"
                   "xdotool mousemove --window \"$w\" 680 380; sleep 0.3\n"
@@ -90,6 +84,7 @@ TEST(RecordReplay, ASessionRecordedInAWindowReplaysHeadlessToTheSameScreens) {
 
 TEST(RecordReplay, ARecordingThatCannotBeWrittenIsAUsageError) {
     testsupport::TempDir dir;
+    testsupport::ScopedUserDirs userDirs{dir};
     auto r = e2e::Run({e2e::ProgramPath(), "--install-file", DemoInstall(dir), "--frames", "1",
                        "--record", dir.File("no/such/folder/session.txt")});
     EXPECT_EQ(r.status, 2) << r.err;

@@ -52,6 +52,28 @@ TEST(EffectTables, MapsHoldThePinnedValues) {
     }
 }
 
+// The maps are computed in bands of rows on several threads: every pixel equals the formula
+// evaluated alone, whatever the size (bands of one row, sizes that do not divide evenly).
+TEST(EffectTables, MapsEqualThePixelFormulaAtEverySize) {
+    const double pi = std::numbers::pi;
+    auto wrap = [](double v) { return v < 0 ? v + 1024 : std::fmod(v, 1024); };
+    for (auto [w, h] : {std::pair{1, 1}, {3, 31}, {17, 65}, {640, 480}, {801, 601}}) {
+        EffectTables t;
+        ASSERT_EQ(t.Build(w, h, ""), 0);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const double dx = x - w / 2, dy = y - h / 2;
+                const size_t i = size_t(y) * w + x;
+                const double ring = std::max(std::hypot(dx, dy) * 2 / pi, 2 * pi);
+                ASSERT_EQ(t.AngleMap[i],
+                          int16_t(std::trunc(wrap(1024 * std::sin(std::atan2(dy, dx) / pi)))))
+                    << w << "x" << h << " at " << x << "," << y;
+                ASSERT_EQ(t.RadialMap[i], int16_t(std::trunc(wrap(1024 * std::sin(2 * pi / ring)))))
+                    << w << "x" << h << " at " << x << "," << y;
+            }
+    }
+}
+
 TEST(EffectTables, SineCosineRampAndFloatSine) {
     const auto& t = Screen();
     EXPECT_EQ(t.SinTable[0], 0);

@@ -4,13 +4,33 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <string>
 #include <vector>
 
+#include "platform/menu.h"
 #include "platform/message_queue.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
 
 using namespace tessaroy;
 
 namespace {
+
+// The display's own libraries (GL, fontconfig) keep globals they never free: what is allocated
+// while a real renderer is up is not reported as leaked.
+struct DisplayLibrariesKeepGlobals {
+#if defined(__SANITIZE_ADDRESS__)
+    DisplayLibrariesKeepGlobals() {
+        __lsan_disable();
+    }
+    ~DisplayLibrariesKeepGlobals() {
+        __lsan_enable();
+    }
+#endif
+};
 
 TEST(WindowMapping, ThePictureKeepsItsAspectAndTheMouseMapsBack) {
     struct Case {
@@ -76,6 +96,55 @@ TEST(PlatformWindowTest, KeepsTheLastFramePresentedInItsPixels) {
         EXPECT_FALSE(IsWindow(w.Handle()));
     }
     ShutdownPlatformVideo();
+}
+
+// A window with a renderer (SDL's offscreen driver) draws only when something changed: the
+// picture's dirty rectangle, the menu, the window being shown; an idle screen is not redrawn.
+TEST(PlatformWindowTest, DrawsOnlyWhatChanged) {
+    const char* before = std::getenv("SDL_VIDEODRIVER");
+    std::string saved = before ? before : "";
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    DisplayLibrariesKeepGlobals keep;
+    if (!InitPlatformVideo(false)) {
+        setenv("SDL_VIDEODRIVER", saved.c_str(), 1);
+        GTEST_SKIP() << "no offscreen video driver";
+    }
+    {
+        PlatformWindow w;
+        ASSERT_NE(w.Create("t", 0, 0, 64, 48, &NullProc, nullptr), nullptr);
+        std::vector<uint32_t> px(64 * 48, 0x123456);
+        PixelView f{reinterpret_cast<uint8_t*>(px.data()), 64, 48, 64 * 4, kPixelFormat8888};
+        w.Present(f, FrameRect{0, 0, 64, 48});
+        w.PumpEvents();
+        uint64_t drawn = w.RenderCount();
+        EXPECT_GE(drawn, 1u);
+        for (int i = 0; i < 10; ++i) {
+            w.Present(f, FrameRect{});
+            w.PumpEvents();
+        }
+        EXPECT_EQ(w.RenderCount(), drawn) << "an unchanged frame was drawn again";
+        w.Present(f, FrameRect{3, 3, 5, 5});
+        EXPECT_EQ(w.RenderCount(), drawn + 1);
+        CMenu menu;
+        menu.AppendItem(1, "File");
+        w.SetMenu(&menu);
+        w.Present(f, FrameRect{});
+        EXPECT_EQ(w.RenderCount(), drawn + 2) << "the new menu bar was not drawn";
+        w.PumpEvents();  // the resize the menu bar brings may be drawn once
+        drawn = w.RenderCount();
+        for (int i = 0; i < 10; ++i) {
+            w.Present(f, FrameRect{});
+            w.PumpEvents();
+        }
+        EXPECT_LE(w.RenderCount(), drawn + 3) << "an idle menu bar kept the window drawing";
+        drawn = w.RenderCount();
+        for (int i = 0; i < 10; ++i) w.Present(f, FrameRect{});
+        EXPECT_EQ(w.RenderCount(), drawn);
+        w.SetMenu(nullptr);
+        w.Destroy();
+    }
+    ShutdownPlatformVideo();
+    setenv("SDL_VIDEODRIVER", saved.c_str(), 1);
 }
 
 }  // namespace
