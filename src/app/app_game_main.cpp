@@ -1,18 +1,25 @@
 // The main game task's context from the application.
 #include "app/app_game_main.h"
 
+#include <optional>
+#include <string>
+
 #include "app/adv_system_app.h"
 #include "app/movie_start.h"
 #include "core/error_log.h"
+#include "core/sjis.h"
 #include "effects/weather_effects.h"
 #include "game/game_main.h"
 #include "persist/read_flags.h"
 #include "persist/save_dialog.h"
+#include "platform/clock.h"
 #include "screens/game_title.h"
 #include "script/script_data.h"
 #include "task/kvt_window.h"
 #include "task/mouse.h"
 #include "text/history.h"
+#include "text/select.h"
+#include "text/window_presenters.h"
 
 namespace tessaroy {
 
@@ -64,7 +71,47 @@ std::unique_ptr<CGameMain> MakeAppGameMain(CAdvSystemApp& app) {
     c.controls.clearBacklog = [&app] {
         if (CHistory* h = app.History()) h->Ring().Clear();
     };
-    return std::make_unique<CGameMain>(std::move(c));
+    // The choices the story opens; bound to the game's window once the game exists.
+    auto select = std::make_shared<CSelect>();
+    c.choices.openText = [select](CScriptData& d) {
+        const auto [x, y] = GetMousePos();
+        return select->OpenChoices(d, x, y);
+    };
+    c.choices.openMask = [select](CScriptData& d) { return select->OpenMaskChoices(d.State()); };
+    c.choices.update = [select](CScriptData& d, int32_t keyMove, int32_t x, int32_t y) {
+        return select->Update(d.State(), keyMove, x, y, GetTime());
+    };
+    c.choices.pickText = [select](CScriptData& d, int32_t hovered) {
+        std::optional<std::string> label = select->PickText(d.State());
+        if (!label && hovered >= 0 && hovered < kChoiceCount)
+            label = std::string(FieldText(d.State().choices[hovered].label));
+        if (label) (void)d.GotoLabel(*label);
+    };
+    c.choices.pickMask = [select](CScriptData& d, int32_t x, int32_t y) {
+        const std::optional<std::string> label = select->PickMask(d.State(), x, y);
+        if (label) (void)d.GotoLabel(*label);
+        return label.has_value();
+    };
+    c.choices.loadMask = [select](CScriptData& d, const std::string& picture) {
+        if (!select->LoadMask(picture))
+            d.ReportError("mask picture \"" + picture + "\" missing or unreadable");
+    };
+    auto game = std::make_unique<CGameMain>(std::move(c));
+    CGameMain* g = game.get();
+    CSelect::Wiring sw;
+    sw.windows = &game->Windows();
+    sw.system = &app.ScriptData()->System();
+    sw.pictures = [&app] { return app.PictureArchive(); };
+    sw.warpCursor = [&app](int32_t x, int32_t y) { app.Window().Platform().WarpCursor(x, y); };
+    select->SetWiring(std::move(sw));
+    WindowPresenterContext wp;
+    wp.composer = &game->Composer();
+    wp.windows = &game->Windows();
+    wp.hiddenSkip = [g] { return g->HiddenSkip(); };
+    wp.requestRedraw = [g] { g->RequestRedraw(); };
+    wp.pageWasRead = [&app] { return app.ReadFlags() && app.ReadFlags()->PageWasRead(); };
+    AddWindowPresenters(game->Presenters(), std::move(wp));
+    return game;
 }
 
 bool OpenStorySaveLoad(CAdvSystemApp& app, int32_t which) {

@@ -78,13 +78,18 @@ void CGameMain::SoundCommand(CScriptData& d) {
             ch.ApplyVolume(volume);
             if (ch.IsPlaying()) ch.Stop();
             int32_t r = 0;
-            if (d.ArgIs(1, "BUF"))
+            if (d.ArgIs(1, "BUF")) {
                 r = ch.PlayLoaded(loop);
-            else if (fade == 0)
-                r = ch.Play(CSoundChannel::kStream, file, loop);
-            else
+            } else if (ch.Load(CSoundChannel::kStream, file) == CSoundChannel::kNotFound) {
+                // The channel stays silent; the script goes on.
+                d.ReportError("sound \"" + file + "\" missing from its archive; not played");
+                return;
+            } else if (fade == 0) {
+                r = ch.PlayLoaded(loop);
+            } else {
                 r = ch.FadeIn(CSoundChannel::kStream, file, loop, 0, Milliseconds(d, 5));
-            if (r != 0) d.ReportError("sound \"" + file + "\" missing or unplayable; not played");
+            }
+            if (r != 0) d.ReportError("sound \"" + file + "\" unplayable; not played");
             if (fade == 2 && !Skipping()) StartWaitTimer(Milliseconds(d, 5));
             if (fade == 0) ch.ApplyVolume(volume);
             return;

@@ -11,6 +11,7 @@
 #include "platform/text_codec.h"
 #include "script/entry_source.h"
 #include "script/script_data.h"
+#include "script/script_text.h"
 
 namespace tessaroy {
 
@@ -46,7 +47,7 @@ uint32_t CountClickWaits(std::string_view entryName, std::span<const uint8_t> te
     const char* p = reinterpret_cast<const char*>(text.data());
     const char* end = p + text.size();
     while (p < end) {
-        if (*p == '<' && end - p >= 4 && p[1] == 'K' && p[2] == 'W' && p[3] == '>') ++count;
+        if (ClickWaitAt(p, end)) ++count;
         p += SjisCharLen(p, end);
     }
     return count;

@@ -37,6 +37,12 @@ StepResult WaitIcon(CScriptData& d) {
     return StepResult::kExecute;
 }
 
+// Only kept, and saved with the game.
+StepResult SystemIcon(CScriptData& d) {
+    d.State().weather.systemIcon = On(d) ? 1 : 0;
+    return StepResult::kExecute;
+}
+
 StepResult SysLock(CScriptData& d) {
     d.State().sysLock = On(d) ? 1 : 0;
     return StepResult::kExecute;
@@ -73,7 +79,7 @@ StepResult Answer(CScriptData&) {
 const CommandSpec kCommands[] = {
     {"MoviePlay", CommandId::kMoviePlay, MoviePlay},
     {"CursorSet", CommandId::kCursorSet, Answer<StepResult::kExecute>, Presentation::kAccepted},
-    {"SystemIcon", CommandId::kSystemIcon, Answer<StepResult::kExecute>, Presentation::kParsed},
+    {"SystemIcon", CommandId::kSystemIcon, SystemIcon, Presentation::kParsed},
     {"TitleReturn", CommandId::kTitleReturn, Answer<StepResult::kFrame>},
     {"WaitIcon", CommandId::kWaitIcon, WaitIcon, Presentation::kParsed},
     {"SysLock", CommandId::kSysLock, SysLock, Presentation::kParsed},

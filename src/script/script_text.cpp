@@ -36,7 +36,8 @@ void CScriptText::Clear() {
 
 void CScriptText::Push(std::string text, uint32_t line) {
     if (m_firstEnd == SIZE_MAX && !text.empty() && text[0] == '#') m_firstEnd = m_statements.size();
-    m_kwBefore.push_back(m_kwBefore.back() + (text.compare(0, 4, "<KW>") == 0 ? 1 : 0));
+    const bool wait = ClickWaitAt(text.data(), text.data() + text.size());
+    m_kwBefore.push_back(m_kwBefore.back() + (wait ? 1 : 0));
     m_statements.push_back(std::move(text));
     m_lines.push_back(line);
 }

@@ -10,6 +10,14 @@
 
 namespace tessaroy {
 
+// Whether a click wait begins at p: "<" and the command name KW in any case, ended by its ">"
+// or by the space before arguments, as the parser reads and runs it ("<KW>", "<kw>", "<KW >").
+// The read flags count click waits by the same rule, so that every wait has a flag of its own.
+inline bool ClickWaitAt(const char* p, const char* end) {
+    return end - p >= 4 && p[0] == '<' && (p[1] == 'K' || p[1] == 'k') &&
+           (p[2] == 'W' || p[2] == 'w') && (p[3] == '>' || p[3] == ' ');
+}
+
 class CScriptText {
 public:
     // A statement holds at most this many bytes (the engine's 1024-byte statement buffer).

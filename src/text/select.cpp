@@ -66,6 +66,7 @@ void CSelect::ClearMaskColors() {
 
 bool CSelect::LoadMask(const std::string& name) {
     m_mask.Free();
+    m_maskName = name;
     if (name.empty()) return false;
     CArchive* archive = m_wiring.pictures ? m_wiring.pictures() : nullptr;
     return m_mask.Read(name, archive) == 0 && m_mask.Valid();
@@ -139,6 +140,9 @@ int32_t CSelect::OpenChoices(CScriptData& data, int32_t cursorX, int32_t cursorY
 }
 
 int32_t CSelect::OpenMaskChoices(ScriptState& state) {
+    // A loaded game names its mask picture; SltMaskSet has read it otherwise.
+    const std::string name(FieldText(state.maskImage));
+    if (name != m_maskName) (void)LoadMask(name);
     ClearMaskColors();
     int32_t active = 0;
     for (int32_t i = 0; i < kMaskChoiceCount; ++i) {

@@ -74,7 +74,8 @@ public:
     // the mouse-follow option on, the cursor (now at cursorX, cursorY) starts gliding to the
     // first choice.
     int32_t OpenChoices(CScriptData& data, int32_t cursorX = 0, int32_t cursorY = 0);
-    // The active mask records' colours; choice mode 2 when any is active. Answers how many.
+    // The active mask records' colours (the mask picture the state names read first when it is
+    // not the one loaded); choice mode 2 when any is active. Answers how many.
     int32_t OpenMaskChoices(ScriptState& state);
     // After a load: the choices of the stored choice mode opened again (the mask picture read
     // again). Answers whether any were.
@@ -118,6 +119,7 @@ private:
     std::array<uint8_t, kMaskChoiceCount * 3> m_maskColours{};
     std::array<int32_t, kMaskChoiceCount> m_maskIds{};
     CDIB m_mask;
+    std::string m_maskName;  // what LoadMask was last asked for
     int32_t m_hovered = kNone;
     int32_t m_lastCursorX = INT32_MIN, m_lastCursorY = INT32_MIN;  // as last seen
     bool m_warped = false;  // the keys put the cursor at (m_warpX, m_warpY)

@@ -47,7 +47,8 @@ protected:
     // Runs the story `main` with the input (after the title's new game) and screenshots at the
     // frames given.
     Outcome Play(const std::string& main, const std::string& input, int32_t frames,
-                 const std::vector<int32_t>& shotFrames, const std::string& extraScript = "") {
+                 const std::vector<int32_t>& shotFrames, const std::string& extraScript = "",
+                 const std::vector<std::string>& extraArgs = {}) {
         testsupport::TinyGameContents contents;
         // The window parts show once the script asks for them.
         contents.scripts.push_back({"main.txt", "<WinSetDsp ON>\n" + main});
@@ -58,6 +59,7 @@ protected:
         std::vector<std::string> args = {
             e2e::ProgramPath(), "--headless",           "--install-file", install,
             "--frames",         std::to_string(frames), "--input",        dir.File("input.txt")};
+        args.insert(args.end(), extraArgs.begin(), extraArgs.end());
         for (size_t i = 0; i < shotFrames.size(); ++i) {
             args.push_back("--screenshot");
             args.push_back(std::to_string(shotFrames[i]) + ":" +
@@ -217,6 +219,42 @@ TEST_F(StoryRun, DeleteHidesTheWindowsAndAClickShowsThemWithoutAdvancing) {
     EXPECT_EQ(Ink(out.shots[2]), shown) << "shown again on the same page";
     EXPECT_EQ(out.shots[2].At(400, 200), Blue(0x10));
     EXPECT_EQ(out.shots[3].At(400, 200), Blue(0x20));
+}
+
+TEST_F(StoryRun, BadCommandsAreReportedWithTheirLineAndTheStoryGoesOn) {
+    // Line by line: wrong arguments, a label that is not there, missing pictures, sound and
+    // window picture, a movie name that leaves its folder, an unknown command.
+    const std::string main =
+        "<ChrSet 9,ch.bmp>\n"
+        "<Jump nowhere>\n"
+        "<BgSet missing.bmp><UpDate Nonsense,100>\n"
+        "<SndPlay se01,missing.ogg>\n"
+        "<SndPlay bgm09,a.ogg>\n"
+        "<WinImage missing.bmp>\n"
+        "<MoviePlay ../x.mpg>\n"
+        "<NoSuchCommand 1,2>\n" +
+        Page(0x30, "それでも続く。") + kEnd;
+    auto out = Play(main, "150 click 400 300\n", 200, {140}, "", {"--log", dir.File("log.txt")});
+    ASSERT_EQ(out.result.status, 0) << out.result.err;
+    EXPECT_EQ(out.shots[0].At(400, 200), Blue(0x30));
+    EXPECT_GT(Ink(out.shots[0]), 0);
+    EXPECT_EQ(StoredVariable(kDoneVariable), 1) << "the story reached its end";
+    const std::string log = testsupport::ReadFile(dir.File("log.txt"));
+    // The script starts with the fixture's own line, so the commands above are lines 2 to 9.
+    for (const char* where : {"main.txt(2)", "main.txt(3)", "main.txt(4)", "main.txt(5)",
+                              "main.txt(6)", "main.txt(8)", "main.txt(9)"})
+        EXPECT_NE(log.find(where), std::string::npos) << where << "\n" << log;
+}
+
+TEST_F(StoryRun, TheWheelForwardOpensTheBacklogAndBackwardDoesNothing) {
+    const std::string main = Page(0x60, "読んだ文。") + Page(0x70, "いまの文。") + kEnd;
+    auto out = Play(main, "130 click 400 300\n150 wheel -1\n160 wheel 1\n", 190, {148, 158, 185});
+    ASSERT_EQ(out.result.status, 0) << out.result.err;
+    EXPECT_EQ(out.shots[0].At(400, 200), Blue(0x70));
+    EXPECT_EQ(out.shots[1].At(400, 200), Blue(0x70)) << "backward: nothing";
+    EXPECT_EQ(Ink(out.shots[1]), Ink(out.shots[0]));
+    EXPECT_NE(out.shots[2].At(400, 200), Blue(0x70)) << "forward: the backlog over the page";
+    EXPECT_EQ(StoredVariable(kDoneVariable), 0);
 }
 
 }  // namespace

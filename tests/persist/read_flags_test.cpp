@@ -68,7 +68,8 @@ TEST_F(ReadFlagsTest, CountsRawClickWaits) {
         std::string text;
         uint32_t waits;
     } cases[] = {
-        {"s.txt", "<KW><KW>", 2},     {"s.txt", "<kw><Kw><KW >", 0},
+        {"s.txt", "<KW><KW>", 2},
+        {"s.txt", "<kw><Kw><KW ><KWX><KW\x81\x40>", 3},  // every spelling the parser runs as KW
         {"s.csv", "<KW>", 0},         {"s.CSV", "<KW>", 1},  // the extension is compared exactly
         {"s.txt", "/*<KW>*/", 1},                            // raw text: comments count
         {"s.txt", "\x82<KW>", 0},      // the '<' is the second byte of a character
@@ -89,10 +90,10 @@ TEST_F(ReadFlagsTest, BuildsStoresAndReloads) {
     EXPECT_EQ(f.FindScript("a.tx"), -1);
     EXPECT_EQ(f.Offset(1), 3u);
     EXPECT_EQ(f.Offset(2), 5u);
-    EXPECT_EQ(f.FlagAreaSize(), 6u);  // 3 + 2 + 1 + 0
+    EXPECT_EQ(f.FlagAreaSize(), 7u);  // 3 + 2 + 2 + 0
 
     std::vector<uint8_t> bytes = FileBytes();
-    ASSERT_EQ(bytes.size(), 4 + 36 * 4 + 6u);
+    ASSERT_EQ(bytes.size(), 4 + 36 * 4 + 7u);
     // The names are scrambled with the key, the rest is plain.
     EXPECT_EQ(bytes[4], static_cast<uint8_t>('a' + kReadFlagKey[0]));
     EXPECT_EQ(bytes[5], static_cast<uint8_t>('.' + kReadFlagKey[1]));
@@ -130,8 +131,8 @@ TEST_F(ReadFlagsTest, ClickWaitsMarkPagesRead) {
 
     // The last wait of the last entry with waits (c.txt) lies past the flag area: it is never
     // stored and reads as new every time.
-    f.OnClickWait("c.txt", 1);
-    f.OnClickWait("c.txt", 1);
+    f.OnClickWait("c.txt", 2);
+    f.OnClickWait("c.txt", 2);
     EXPECT_FALSE(f.PageWasRead());
     f.OnClickWait("c.txt", -1);  // past an end marker
     EXPECT_FALSE(f.PageWasRead());

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -130,14 +133,25 @@ TEST_F(SystemDataTest, ShortFileKeepsDefaultsForTheRest) {
 
 TEST_F(SystemDataTest, FailedSaveKeepsTheOldFile) {
     SetSystemDefaults(*d, 0);
+    d->textSpeed = 7;
     ASSERT_TRUE(SaveSystemData(*d, vars, base));
-    // "sys" replaced by a file: the folder cannot be made, nothing is written.
-    std::filesystem::path blocked = root / "blocked";
-    std::filesystem::create_directories(blocked);
-    std::filesystem::path sysAsFile = blocked / "sys";
-    ASSERT_TRUE(WriteFileAtomic(sysAsFile.string(), "x", 1));
-    EXPECT_FALSE(SaveSystemData(*d, vars, blocked.string() + "/"));
-    EXPECT_EQ(std::filesystem::file_size(File()), 26860u);
+    const std::string before = testsupport::ReadFile(File().string());
+    // The replacement of that very file cannot be written whole: files are held below its size
+    // (the signal that would end the process is ignored, so the write fails instead).
+    d->textSpeed = 2;
+    void (*oldHandler)(int) = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    rlimit small = old;
+    small.rlim_cur = 1000;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool saved = SaveSystemData(*d, vars, base);
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(testsupport::ReadFile(File().string()), before);
+    for (const auto& entry : std::filesystem::directory_iterator(root / "sys"))
+        EXPECT_EQ(entry.path().filename(), "system.dat") << "no temporary file is left";
 }
 
 }  // namespace

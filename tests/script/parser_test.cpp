@@ -362,15 +362,20 @@ TEST_F(ParserTest, ChoiceAndSoundRecords) {
     data.SetSkipActive(true);
     EXPECT_EQ(Parse("<SndPlay voice02,v.ogg>"), StepResult::kIgnored);
     EXPECT_EQ(FieldText(data.CurrentPage().voiceNames[1]), "v.ogg");
+
+    Parse("<SystemIcon ON>");
+    EXPECT_EQ(s.weather.systemIcon, 1u);
+    Parse("<SystemIcon OFF>");
+    EXPECT_EQ(s.weather.systemIcon, 0u);
 }
 
 TEST_F(ParserTest, ClickWaitsGetSuccessiveOrdinals) {
     std::vector<int32_t> ordinals;
     data.SetClickWaitHook([&](CScriptData& d) { ordinals.push_back(d.CurrentKwOrdinal()); });
-    Run("<KW><KW>[L]text<KW>\n<Jump L>\n", 8);
+    Run("<KW><kw >[L]text<KW>\n<Jump L>\n", 8);
     ASSERT_GE(ordinals.size(), 4u);
     EXPECT_EQ(ordinals[0], 1);
-    EXPECT_EQ(ordinals[1], 2);
+    EXPECT_EQ(ordinals[1], 2);  // any spelling the parser runs as KW has an ordinal of its own
     EXPECT_EQ(ordinals[2], 3);
     EXPECT_EQ(ordinals[3], 3);  // after jumping back to L the same wait is reached again
 }

@@ -128,7 +128,7 @@ TEST(KwOrdinalTest, CountsWaitsBeforePosition) {
     EXPECT_EQ(t.KwOrdinal(1), 1);  // after the first wait
     EXPECT_EQ(t.KwOrdinal(2), 2);  // two adjacent waits get their own ordinals
     EXPECT_EQ(t.KwOrdinal(4), 3);
-    EXPECT_EQ(t.KwOrdinal(5), 3);   // lower case is not counted
+    EXPECT_EQ(t.KwOrdinal(5), 4);   // lower case counts: the parser runs it as KW
     EXPECT_EQ(t.KwOrdinal(7), -1);  // an end marker before the position
     EXPECT_EQ(t.KwOrdinal(1000), -1);
 }

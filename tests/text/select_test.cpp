@@ -216,6 +216,7 @@ TEST_F(SelectTest, MaskChoicesHitOnTheirPicture) {
     EXPECT_FALSE(select.LoadMask("missing.bmp"));
     EXPECT_EQ(select.HitTestMask(5, 5), -1);
     ASSERT_TRUE(select.LoadMask("mask.bmp"));
+    std::strcpy(s.maskImage, "mask.bmp");  // as SltMaskSet stores it
     EXPECT_EQ(select.OpenMaskChoices(s), 3);
     EXPECT_EQ(s.choiceMode, kChoiceMask);
     struct Case {
@@ -233,12 +234,15 @@ TEST_F(SelectTest, MaskChoicesHitOnTheirPicture) {
     EXPECT_EQ(s.choiceMode, kChoiceNone);
 
     // After a load the stored choices open again, the mask picture read again.
-    std::strcpy(s.maskImage, "mask.bmp");
     s.choiceMode = kChoiceMask;
     CSelect again;
     again.SetWiring(w);
     EXPECT_TRUE(again.Reopen(data));
     EXPECT_EQ(again.HitTestMask(5, 5), 3);
+    CSelect opened;  // opening them reads the picture the state names
+    opened.SetWiring(w);
+    EXPECT_EQ(opened.OpenMaskChoices(s), 3);
+    EXPECT_EQ(opened.HitTestMask(5, 5), 3);
     std::memset(s.maskChoices, 0, sizeof s.maskChoices);  // SltMaskDel all
     EXPECT_EQ(again.OpenMaskChoices(s), 0);
     EXPECT_EQ(again.HitTestMask(5, 5), -1);
