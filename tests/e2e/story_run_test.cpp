@@ -257,4 +257,36 @@ TEST_F(StoryRun, TheWheelForwardOpensTheBacklogAndBackwardDoesNothing) {
     EXPECT_EQ(StoredVariable(kDoneVariable), 0);
 }
 
+// Two text choices after the given pages; each branch shows a page of its own colour.
+std::string WithChoice(const std::string& before) {
+    return before + "<SltAdd 0,left,左へ行く><SltAdd 1,right,右へ行く><SltRun>\n[left]\n" +
+           Page(0x50, "左。") + kEnd + "[right]\n" + Page(0x58, "右。") + kEnd;
+}
+
+TEST_F(StoryRun, SkipStopsAtAChoice) {
+    const std::string main = WithChoice(Page(0x10, "一。") + Page(0x20, "二。"));
+    // With "未読ｽｷｯﾌﾟ" on nothing but the choice stops the skip; a click then picks the first
+    // line and its page waits, since the skip has ended.
+    auto out =
+        Play(main, "125 command 40041\n127 key CONTROL\n160 click 100 450\n", 220, {155, 215});
+    ASSERT_EQ(out.result.status, 0) << out.result.err;
+    EXPECT_EQ(out.shots[0].At(400, 200), Blue(0x20));
+    EXPECT_GT(Ink(out.shots[0]), 0) << "the choices are shown";
+    EXPECT_EQ(out.shots[1].At(400, 200), Blue(0x50));
+    EXPECT_EQ(StoredVariable(kDoneVariable), 0) << "the left page waits for a click";
+}
+
+TEST_F(StoryRun, UnderTheSystemLockTheKeysStillMoveAChoice) {
+    const std::string main = WithChoice("<SysLock ON>\n");
+    // The highlight bar lies on the hovered line, right of its short text.
+    auto out = Play(main, "130 move 400 200\n140 key DOWN\n150 key RETURN\n160 click 100 450\n",
+                    200, {138, 148, 195});
+    ASSERT_EQ(out.result.status, 0) << out.result.err;
+    const uint32_t before = out.shots[0].At(500, 452);
+    EXPECT_NE(out.shots[1].At(500, 452), before) << "Down lit the first choice";
+    EXPECT_EQ(out.shots[2].At(400, 200), out.shots[0].At(400, 200)) << "no click picked it";
+    EXPECT_GT(Ink(out.shots[2]), 0);
+    EXPECT_EQ(StoredVariable(kDoneVariable), 0);
+}
+
 }  // namespace
