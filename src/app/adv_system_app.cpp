@@ -155,12 +155,8 @@ bool CAdvSystemApp::StartUp() {
     // One sound device serves every channel: a second, never opened, would leave them silent.
     m_appChannels.Bind(&m_sound, &m_tasks, Archives());
     LoadSystemSettings();
-    {
-        std::vector<std::string> scripts;
-        for (const CArchive::Entry& e : m_scriptArc->Entries()) scripts.push_back(e.name);
-        LoadReadFlagsAtStartUp(*m_readFlags, scripts, *m_scriptSource, m_install.installPath,
-                               m_window.Handle());
-    }
+    LoadReadFlagsAtStartUp(*m_readFlags, m_scriptNames, *m_scriptSource, m_install.installPath,
+                           m_window.Handle());
     m_tasks.Sweep();
     m_tasks.AddTask(&m_draw, CDraw::kPriority);
     // Without its scratch bitmaps the renderer draws no text; the game still runs.
@@ -189,8 +185,20 @@ bool CAdvSystemApp::OpenArchivesAndTables() {
                        m_seArc.get(),     m_voiceArc.get(), m_voice2Arc.get()};
     GameArchiveNames names{m_install.pictArc,  m_install.scriptArc, m_install.bgmArc,
                            m_install.voiceArc, m_install.voice2Arc, m_install.seArc};
-    if (!OpenGameArchives(set, m_install.installPath, names, m_window.Handle())) return false;
-    m_scriptSource = std::make_unique<CArchiveEntrySource>(*m_scriptArc);
+    // A maker's folder of loose scripts and tables stands in for the script archive.
+    const bool loose = !m_commandLine.scriptsFolder.empty();
+    if (!OpenGameArchives(set, m_install.installPath, names, m_window.Handle(), kArchiveKey,
+                          loose))
+        return false;
+    m_scriptNames.clear();
+    if (loose) {
+        auto folder = std::make_unique<CFolderEntrySource>(m_commandLine.scriptsFolder);
+        m_scriptNames = folder->Names();
+        m_scriptSource = std::move(folder);
+    } else {
+        for (const CArchive::Entry& e : m_scriptArc->Entries()) m_scriptNames.push_back(e.name);
+        m_scriptSource = std::make_unique<CArchiveEntrySource>(*m_scriptArc);
+    }
     m_scriptData->SetScriptSource(m_scriptSource.get());
     if (!m_scriptData->LoadDataTables()) return false;
     // Without it (after its message) no speaker has a colour; the game goes on.

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/command_line.h"
 #include "app/kvt_app.h"
@@ -22,7 +23,7 @@ class CScriptData;
 class CReadFlags;
 class CTextDraw;
 class CHistory;
-class CArchiveEntrySource;
+class IEntrySource;
 class CTransitions;
 class CWeatherLayers;
 class CMoviePlayer;
@@ -167,7 +168,8 @@ private:
     std::unique_ptr<CMenu> m_popupMenu;
     std::unique_ptr<CScriptData> m_scriptData;
     std::unique_ptr<CReadFlags> m_readFlags;
-    std::unique_ptr<CArchiveEntrySource> m_scriptSource;
+    std::unique_ptr<IEntrySource> m_scriptSource;
+    std::vector<std::string> m_scriptNames;  // every script the source holds
     std::unique_ptr<CArchive> m_scriptArc, m_pictArc, m_bgmArc, m_seArc, m_voiceArc, m_voice2Arc;
     std::unique_ptr<CScriptSoundChannels> m_scriptChannels;
     CAppSoundChannels m_appChannels;

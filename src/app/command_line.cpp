@@ -36,6 +36,7 @@ const char* UsageText() {
            "  --headless               no display and no sound device; the virtual clock\n"
            "  --frames N               end after N frames\n"
            "  --input FILE             read input events from FILE\n"
+           "  --scripts DIR            read scripts and tables from DIR instead of the script archive\n"
            "  --record FILE            write what the player does to FILE, for --headless --input\n"
            "  --screenshot N:FILE      write the frame to FILE (PNG) after frame N; may repeat\n"
            "  --answer WORD            how message boxes are answered when headless: ok, cancel, "
@@ -81,6 +82,8 @@ bool ParseCommandLine(const std::vector<std::string>& args, CommandLine* out, st
             cl.headless = true;
         } else if (a == "--frames") {
             if (!value(&v) || !ParseNumber(v, &cl.frames)) return fail("--frames needs a number");
+        } else if (a == "--scripts") {
+            if (!value(&cl.scriptsFolder)) return fail("--scripts needs a folder");
         } else if (a == "--input") {
             if (!value(&cl.inputFile)) return fail("--input needs a file");
         } else if (a == "--record") {

@@ -46,6 +46,22 @@ private:
     std::map<std::string, std::vector<uint8_t>> m_entries;
 };
 
+// The files of a folder in place of the script archive (a game's maker editing scripts without
+// packing them). Names are found as the archive finds them, ignoring ASCII case; a name that
+// would leave the folder is not found. A .txt or .csv file written in UTF-8 is read as the
+// archive tool packs it: CP932 with CR LF; any other file as it is.
+class CFolderEntrySource final : public IEntrySource {
+public:
+    explicit CFolderEntrySource(std::string nativeFolder) : m_folder(std::move(nativeFolder)) {}
+    std::optional<uint32_t> EntrySize(const std::string& name) override;
+    std::optional<std::vector<uint8_t>> ReadEntry(const std::string& name) override;
+    // The folder's files as entry names (CP932).
+    std::vector<std::string> Names() const;
+
+private:
+    std::string m_folder;
+};
+
 // The entries of an open archive (which must outlive this object).
 class CArchiveEntrySource final : public IEntrySource {
 public:
