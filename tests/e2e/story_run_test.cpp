@@ -242,7 +242,7 @@ TEST_F(StoryRun, BadCommandsAreReportedWithTheirLineAndTheStoryGoesOn) {
     const std::string log = testsupport::ReadFile(dir.File("log.txt"));
     // The script starts with the fixture's own line, so the commands above are lines 2 to 9.
     for (const char* where : {"main.txt(2)", "main.txt(3)", "main.txt(4)", "main.txt(5)",
-                              "main.txt(6)", "main.txt(8)", "main.txt(9)"})
+                              "main.txt(6)", "main.txt(7)", "main.txt(8)", "main.txt(9)"})
         EXPECT_NE(log.find(where), std::string::npos) << where << "\n" << log;
 }
 
