@@ -15,6 +15,7 @@
 #include "archive/archive_format.h"
 #include "archive/archive_writer.h"
 #include "core/error_log.h"
+#include "core/sjis.h"
 #include "platform/file_system.h"
 #include "platform/message_box.h"
 #include "platform/text_codec.h"
@@ -59,7 +60,8 @@ int Usage(const std::string& problem) {
 }
 
 void Fail(const std::string& message) {
-    std::fprintf(stderr, "tessaroy-arc: %s\n", message.c_str());
+    // Messages may carry CP932 entry names; the terminal reads UTF-8.
+    std::fprintf(stderr, "tessaroy-arc: %s\n", TextForPeople(message).c_str());
 }
 
 struct Options {

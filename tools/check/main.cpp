@@ -5,6 +5,7 @@
 #include <string>
 
 #include "checked_game.h"
+#include "core/sjis.h"
 #include "script_checker.h"
 
 namespace {
@@ -51,12 +52,13 @@ int main(int argc, char** argv) {
     std::string error;
     std::unique_ptr<CheckedGame> game = OpenCheckedGame(options, &error);
     if (!game) {
-        std::fprintf(stderr, "tessaroy-check: %s\n", error.c_str());
+        std::fprintf(stderr, "tessaroy-check: %s\n", tessaroy::TextForPeople(error).c_str());
         return 2;
     }
     int errors = 0, warnings = 0;
     for (const Finding& f : CheckGame(game->Input())) {
-        std::printf("%s\n", FormatFinding(f).c_str());
+        // Findings may quote CP932 script text; the terminal reads UTF-8.
+        std::printf("%s\n", tessaroy::TextForPeople(FormatFinding(f)).c_str());
         (f.severity == Severity::kError ? errors : warnings)++;
     }
     return errors > 0 || (werror && warnings > 0) ? 1 : 0;
