@@ -6,6 +6,7 @@
 #include "gfx/draw.h"
 #include "platform/file_system.h"
 #include "platform/message_box.h"
+#include "sound/decoder_log.h"
 #include "task/kvt_window.h"
 #include "task/task_manager.h"
 
@@ -33,6 +34,7 @@ void CMovieTask::ShowFileMissing(const std::string& what) {
 }
 
 int32_t CMovieTask::OpenMovie(const std::string& path, const char* initCaption) {
+    LogDecoderMessages();
     const bool hostReady = ResolveHost();
     const std::string native = NativePath(path);
     if (!FileExists(native)) {

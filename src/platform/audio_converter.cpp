@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/ffmpeg_library.h"
+#include "platform/library_log.h"
 
 namespace tessaroy {
 
@@ -164,6 +165,7 @@ int32_t AudioConverter::Open(const WaveFormat& source) {
     } else {
         if (source.blockAlign == 0) return kBadFormat;
         if (!ff::Load()) return kDecoderFailed;
+        RouteLibraryLog();
         const AVCodec* dec = ff::avcodec_find_decoder(CodecFor(source.formatTag));
         if (!dec) return kUnsupported;
         m.codec = ff::avcodec_alloc_context3(dec);

@@ -1,15 +1,41 @@
 // The software mixer behind every sound buffer. All buffer state lives under the mixer's one
 // mutex; a lock hands out a private copy of the region, written back at unlock, so the output
-// thread never reads bytes that a writer is changing.
+// thread never reads bytes that a writer is changing. A buffer at another rate than the output's
+// is resampled by libswresample (a windowed-sinc filter), one converter per buffer that keeps
+// its state from one mix to the next.
 #include "platform/audio_mixer.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
+#include "platform/ffmpeg_library.h"
+#include "platform/library_log.h"
+
 namespace tessaroy {
 
 namespace audio_detail {
+
+// The converter of one buffer from its rate to the output's, and what it gave that has not
+// been mixed yet (float samples in the buffer's own channels, full scale 1.0).
+struct Resampler {
+    SwrContext* swr = nullptr;
+    uint32_t rate = 0;  // the source rate it was made for
+    std::vector<float> out;
+    size_t outStart = 0;
+    // The buffer reached its end: the converter's last samples still play after it stopped.
+    bool tail = false;
+
+    ~Resampler() { ff::swr_free(&swr); }
+    size_t Queued(int channels) const { return (out.size() - outStart) / channels; }
+    void Clear() {
+        ff::swr_free(&swr);
+        rate = 0;
+        out.clear();
+        outStart = 0;
+        tail = false;
+    }
+};
 
 struct BufferState {
     WaveFormat format;
@@ -30,6 +56,7 @@ struct BufferState {
     uint32_t lockOffset = 0;
     uint32_t lockBytes = 0;
     std::vector<uint8_t> staging;
+    Resampler resampler;
 
     void UpdateGains() {
         float g = AudioGainFromLevel(volume);
@@ -52,6 +79,15 @@ struct MixerCore {
 
 using audio_detail::BufferState;
 using audio_detail::MixerCore;
+using audio_detail::Resampler;
+
+namespace {
+// The resampler's library is opened by the thread that makes or retunes a buffer, never by the
+// output thread in the middle of a mix.
+void OpenResamplerLibrary() {
+    if (ff::Load()) RouteLibraryLog();
+}
+}  // namespace
 
 float AudioGainFromLevel(int32_t hundredthsDb) {
     if (hundredthsDb <= kAudioVolumeMin) return 0.0f;
@@ -118,6 +154,8 @@ int32_t AudioBuffer::Play(uint32_t flags) {
     std::lock_guard<std::mutex> lock(m_core->mutex);
     BufferState& s = *m_state;
     if (s.lost) return kAudioErrBufferLost;
+    // The end of the last play is not heard before the next.
+    if (s.resampler.tail) s.resampler.Clear();
     s.looping = (flags & kAudioPlayLooping) != 0;
     s.playing = true;
     return kAudioOk;
@@ -134,6 +172,7 @@ int32_t AudioBuffer::SetCurrentPosition(uint32_t offset) {
     BufferState& s = *m_state;
     if (offset >= s.ring.size()) return kAudioErrInvalidParam;
     s.position = static_cast<uint64_t>(offset / s.format.blockAlign) << 32;
+    s.resampler.Clear();
     return kAudioOk;
 }
 
@@ -171,6 +210,7 @@ int32_t AudioBuffer::Restore() {
         std::fill(s.ring.begin(), s.ring.end(), s.format.bitsPerSample == 8 ? 0x80 : 0);
         s.lost = false;
         s.position = 0;
+        s.resampler.Clear();
     }
     return kAudioOk;
 }
@@ -207,6 +247,7 @@ int32_t AudioBuffer::GetPan(int32_t* pan) const {
 
 int32_t AudioBuffer::SetFrequency(uint32_t hz) {
     if (hz != 0 && (hz < 100 || hz > 384000)) return kAudioErrInvalidParam;
+    if (hz && hz != AudioMixer::kOutputRate) OpenResamplerLibrary();
     std::lock_guard<std::mutex> lock(m_core->mutex);
     m_state->rate = hz ? hz : m_state->format.samplesPerSec;
     return kAudioOk;
@@ -235,6 +276,7 @@ int32_t AudioMixer::CreateBuffer(const WaveFormat& format, uint32_t bytes, uint3
     if (!out) return kAudioErrInvalidParam;
     out->reset();
     if (!format.IsPlayablePcm()) return kAudioErrBadFormat;
+    if (format.samplesPerSec != kOutputRate) OpenResamplerLibrary();
     uint32_t frames = bytes / format.blockAlign;
     // A ring is capped at ten minutes of audio: larger requests come from lying headers.
     if (frames == 0 || frames > format.samplesPerSec * 600u) return kAudioErrInvalidParam;
@@ -272,69 +314,152 @@ inline float SampleAt(const BufferState& s, uint32_t frame, int channel) {
     return static_cast<float>((static_cast<int>(p[ch]) - 128) * 256);
 }
 
-// Adds one buffer's next `frames` output frames into mix and moves its position on.
-void MixOne(BufferState& s, float* mix, uint32_t frames) {
-    const uint64_t step = (static_cast<uint64_t>(s.rate) << 32) / AudioMixer::kOutputRate;
-    const uint64_t end = static_cast<uint64_t>(s.frames) << 32;
+// Moves a buffer's position on by `run` frames (at most to the end of its ring); false when
+// a one-shot buffer reached its end and stopped.
+bool Advance(BufferState& s, uint32_t run) {
+    uint32_t f = s.Frame() + run;
+    s.played += run;
+    if (f >= s.frames) {
+        if (!s.looping) {
+            s.position = 0;
+            s.playing = false;
+            return false;
+        }
+        f = 0;
+    }
+    s.position = static_cast<uint64_t>(f) << 32;
+    return true;
+}
+
+// A buffer at the output's rate: whole frames, no filter, so a source at unity comes out bit
+// for bit.
+void MixDirect(BufferState& s, float* mix, uint32_t frames) {
     const bool silent = s.gainLeft == 0.0f && s.gainRight == 0.0f;
-    if (step == (1ull << 32) && s.format.bitsPerSample == 16 && s.format.channels == 2 &&
-        static_cast<uint32_t>(s.position) == 0) {
-        // The common case, 44.1 kHz 16-bit stereo: whole frames, no interpolation.
-        uint32_t f = static_cast<uint32_t>(s.position >> 32);
-        const auto* ring = reinterpret_cast<const uint8_t*>(s.ring.data());
-        for (uint32_t i = 0; i < frames;) {
-            uint32_t run = std::min(frames - i, s.frames - f);
-            if (!silent) {
-                for (uint32_t k = 0; k < run; ++k) {
-                    int16_t lr[2];
-                    std::memcpy(lr, ring + (static_cast<size_t>(f) + k) * 4, 4);
-                    mix[2 * (i + k)] += static_cast<float>(lr[0]) * s.gainLeft;
-                    mix[2 * (i + k) + 1] += static_cast<float>(lr[1]) * s.gainRight;
-                }
+    const bool stereo16 = s.format.bitsPerSample == 16 && s.format.channels == 2;
+    for (uint32_t i = 0; i < frames;) {
+        const uint32_t f = s.Frame();
+        const uint32_t run = std::min(frames - i, s.frames - f);
+        if (!silent && stereo16) {
+            const uint8_t* ring = s.ring.data() + static_cast<size_t>(f) * 4;
+            for (uint32_t k = 0; k < run; ++k) {
+                int16_t lr[2];
+                std::memcpy(lr, ring + static_cast<size_t>(k) * 4, 4);
+                mix[2 * (i + k)] += static_cast<float>(lr[0]) * s.gainLeft;
+                mix[2 * (i + k) + 1] += static_cast<float>(lr[1]) * s.gainRight;
             }
-            i += run;
-            f += run;
-            s.played += run;
-            if (f >= s.frames) {
-                if (!s.looping) {
-                    s.position = 0;
-                    s.playing = false;
-                    return;
-                }
-                f = 0;
+        } else if (!silent) {
+            for (uint32_t k = 0; k < run; ++k) {
+                mix[2 * (i + k)] += SampleAt(s, f + k, 0) * s.gainLeft;
+                mix[2 * (i + k) + 1] += SampleAt(s, f + k, 1) * s.gainRight;
             }
         }
-        s.position = static_cast<uint64_t>(f) << 32;
+        i += run;
+        if (!Advance(s, run)) return;
+    }
+}
+
+// Taps of the filter at the source rate: with 64 a 22,050 Hz source keeps its sound to 10 kHz
+// within 60 dB; the library's 32 would lose that from 9 kHz on.
+constexpr int kFilterTaps = 64;
+
+bool MakeResampler(BufferState& s) {
+    Resampler& r = s.resampler;
+    r.Clear();
+    // The libraries were opened when the buffer got its rate, on the caller's thread.
+    if (!ff::Loaded()) return false;
+    AVChannelLayout layout;
+    ff::av_channel_layout_default(&layout, s.format.channels);
+    const AVSampleFormat in = s.format.bitsPerSample == 8 ? AV_SAMPLE_FMT_U8 : AV_SAMPLE_FMT_S16;
+    if (ff::swr_alloc_set_opts2(&r.swr, &layout, AV_SAMPLE_FMT_FLT, AudioMixer::kOutputRate,
+                                &layout, in, static_cast<int>(s.rate), 0, nullptr) < 0 ||
+        ff::av_opt_set_int(r.swr, "filter_size", kFilterTaps, 0) < 0 || ff::swr_init(r.swr) < 0) {
+        ff::swr_free(&r.swr);
+        return false;
+    }
+    r.rate = s.rate;
+    return true;
+}
+
+// Converts `run` source frames from `in` (null: the converter's last samples) onto the queue;
+// false when the converter failed.
+bool Convert(Resampler& r, int channels, const uint8_t* in, uint32_t run) {
+    const int room = ff::swr_get_out_samples(r.swr, static_cast<int>(run));
+    if (room < 0) return false;
+    if (r.outStart == r.out.size()) {
+        r.out.clear();
+        r.outStart = 0;
+    }
+    const size_t at = r.out.size();
+    r.out.resize(at + static_cast<size_t>(room) * channels);
+    uint8_t* out[1] = {reinterpret_cast<uint8_t*>(r.out.data() + at)};
+    const uint8_t* src[1] = {in};
+    const int got =
+        ff::swr_convert(r.swr, out, room, in ? src : nullptr, in ? static_cast<int>(run) : 0);
+    r.out.resize(at + static_cast<size_t>(std::max(got, 0)) * channels);
+    return got >= 0;
+}
+
+// A buffer at another rate: the converter is fed what the output needs, and what it gives
+// is mixed. The position counts the source frames fed in.
+void MixResampled(BufferState& s, float* mix, uint32_t frames) {
+    Resampler& r = s.resampler;
+    const int channels = s.format.channels;
+    if (s.playing && r.rate != s.rate && !MakeResampler(s)) {
+        // No converter: the buffer plays silent but keeps its time.
+        Advance(s, std::min<uint32_t>(static_cast<uint32_t>(static_cast<uint64_t>(frames) * s.rate /
+                                                            AudioMixer::kOutputRate),
+                                      s.frames - s.Frame()));
         return;
     }
-    for (uint32_t i = 0; i < frames; ++i) {
-        uint32_t f = static_cast<uint32_t>(s.position >> 32);
-        uint32_t frac = static_cast<uint32_t>(s.position);
-        if (!silent) {
-            float l = SampleAt(s, f, 0);
-            float r = SampleAt(s, f, 1);
-            if (frac) {
-                uint32_t g = f + 1;
-                if (g >= s.frames) g = s.looping ? 0 : f;
-                float t = static_cast<float>(frac * (1.0 / 4294967296.0));
-                l += (SampleAt(s, g, 0) - l) * t;
-                r += (SampleAt(s, g, 1) - r) * t;
+    const float left = s.gainLeft * 32768.0f, right = s.gainRight * 32768.0f;
+    for (uint32_t i = 0; i < frames;) {
+        const size_t queued = r.Queued(channels);
+        if (queued > 0) {
+            const uint32_t n = static_cast<uint32_t>(std::min<size_t>(queued, frames - i));
+            const float* q = r.out.data() + r.outStart;
+            if (left != 0.0f || right != 0.0f) {
+                if (channels == 2)
+                    for (uint32_t k = 0; k < n; ++k) {
+                        mix[2 * (i + k)] += q[2 * k] * left;
+                        mix[2 * (i + k) + 1] += q[2 * k + 1] * right;
+                    }
+                else
+                    for (uint32_t k = 0; k < n; ++k) {
+                        mix[2 * (i + k)] += q[k] * left;
+                        mix[2 * (i + k) + 1] += q[k] * right;
+                    }
             }
-            mix[2 * i] += l * s.gainLeft;
-            mix[2 * i + 1] += r * s.gainRight;
+            r.outStart += static_cast<size_t>(n) * channels;
+            i += n;
+            continue;
         }
-        uint64_t next = s.position + step;
-        s.played += (next >> 32) - (s.position >> 32);
-        s.position = next;
-        if (s.position >= end) {
-            if (s.looping) {
-                s.position %= end;
-            } else {
-                s.position = 0;
-                s.playing = false;
-                return;
-            }
+        if (!s.playing) {
+            r.tail = false;
+            return;
         }
+        // Enough source for what is still wanted, and a little more for the filter.
+        const uint32_t f = s.Frame();
+        const uint64_t want = static_cast<uint64_t>(frames - i) * s.rate / AudioMixer::kOutputRate;
+        const uint32_t run = static_cast<uint32_t>(std::min<uint64_t>(want + 16, s.frames - f));
+        if (!Convert(r, channels, s.ring.data() + static_cast<size_t>(f) * s.format.blockAlign,
+                     run)) {
+            r.Clear();
+            return;
+        }
+        if (!Advance(s, run)) {
+            Convert(r, channels, nullptr, 0);
+            r.tail = true;
+        }
+    }
+}
+
+void MixOne(BufferState& s, float* mix, uint32_t frames) {
+    if (s.rate == AudioMixer::kOutputRate && !s.resampler.tail) {
+        // Back at the output's rate: what the converter held is not needed any more.
+        if (s.resampler.rate) s.resampler.Clear();
+        MixDirect(s, mix, frames);
+    } else {
+        MixResampled(s, mix, frames);
     }
 }
 
@@ -345,7 +470,7 @@ void AudioMixer::Render(int16_t* out, uint32_t frames) {
     auto& mix = m_core->scratch;
     mix.assign(static_cast<size_t>(frames) * 2, 0.0f);
     for (BufferState* s : m_core->buffers)
-        if (s->playing && !s->lost) MixOne(*s, mix.data(), frames);
+        if ((s->playing || s->resampler.tail) && !s->lost) MixOne(*s, mix.data(), frames);
     for (size_t i = 0; i < mix.size(); ++i) {
         float v = std::clamp(mix[i], -32768.0f, 32767.0f);
         // Rounds half away from zero; whole values (a single source at unity) pass unchanged.

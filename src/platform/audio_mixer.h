@@ -1,7 +1,8 @@
 // Our sound-buffer service: secondary buffers (rings of PCM with a play and a write cursor,
 // volume and pan in hundredths of a decibel, looping or one-shot play, loss and restore) mixed
 // into one 44,100 Hz 16-bit stereo stream that an output device pulls. One source at 44,100 Hz
-// and 16 bits, at full volume and centre pan, comes out bit for bit.
+// and 16 bits, at full volume and centre pan, comes out bit for bit; other rates go through a
+// windowed-sinc resampler.
 #pragma once
 
 #include <cstdint>

@@ -9,6 +9,8 @@ extern "C" {
 #include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>
 #include <libavutil/frame.h>
+#include <libavutil/log.h>
+#include <libavutil/opt.h>
 #include <libswresample/swresample.h>
 #include <libswscale/swscale.h>
 }
@@ -30,8 +32,12 @@ namespace tessaroy::ff {
     X(avutil, av_frame_move_ref)              \
     X(avutil, av_frame_unref)                 \
     X(avutil, av_get_packed_sample_fmt)       \
+    X(avutil, av_log_format_line2)            \
+    X(avutil, av_log_get_level)               \
+    X(avutil, av_log_set_callback)            \
     X(avutil, av_log_set_level)               \
     X(avutil, av_mallocz)                     \
+    X(avutil, av_opt_set_int)                 \
     X(avutil, av_rescale)                     \
     X(avutil, av_rescale_q)                   \
     X(avutil, av_sample_fmt_is_planar)        \

@@ -16,13 +16,13 @@ extern "C" {
 #include <algorithm>
 #include <cstring>
 #include <deque>
-#include <mutex>
 #include <vector>
 
 #include "platform/audio_mixer.h"
 #include "platform/clock.h"
 #include "platform/ffmpeg_library.h"
 #include "platform/file_system.h"
+#include "platform/library_log.h"
 
 namespace tessaroy {
 
@@ -82,12 +82,6 @@ struct QueuedFrame {
     AVFrame* frame;
     int64_t ms;
 };
-
-void QuietLibraries() {
-    static std::once_flag once;
-    // The library's own messages would go to standard error; our reasons go to the caller.
-    std::call_once(once, [] { ff::av_log_set_level(AV_LOG_QUIET); });
-}
 
 }  // namespace
 
@@ -450,7 +444,7 @@ int32_t MovieDecoder::Open(const std::string& nativePath) {
         return kNotFound;
     }
     if (!ff::Load(&m_error)) return kCodecFailed;
-    QuietLibraries();
+    RouteLibraryLog();
     AVDictionary* options = nullptr;
     ff::av_dict_set(&options, "protocol_whitelist", "file", 0);
     ff::av_dict_set(&options, "format_whitelist", kFormatWhitelist, 0);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/error_log.h"
+#include "sound/decoder_log.h"
 
 namespace tessaroy {
 
@@ -90,6 +91,7 @@ int32_t ParseMp3(const uint8_t* data, uint32_t size, Mp3Stream* out) {
 }
 
 int32_t CAcm::OpenStream(const WaveFormat& source, const uint8_t* data, uint32_t size) {
+    LogDecoderMessages();
     Close();
     WaveFormat pcm;
     if (AudioConverter::SuggestPcm(source, &pcm) != AudioConverter::kOk) return kSuggestFailed;

@@ -309,6 +309,32 @@ TEST_P(CompressedWave, ConvertsWholeAndChunkedAlike) {
     EXPECT_EQ(std::memcmp(whole.data(), streamed.data(), whole.size()), 0);
 }
 
+TEST(CompressedWave, TheDecodersMessagesGoToTheErrorLogNotTheTerminal) {
+    // A GSM wave whose data ends one byte into a block: the decoder complains of the short
+    // packet on every conversion.
+    auto wave =
+        fixtures::CompressedWave("libgsm_ms", fixtures::SinePcm(3200, 1, 8000, 400, 8000), 1, 8000);
+    if (!wave) GTEST_SKIP() << "no GSM encoder";
+    RiffWave riff;
+    ASSERT_EQ(ParseRiffWave(wave->data(), wave->size(), &riff), kRiffOk);
+    std::vector<uint8_t> data(riff.data, riff.data + riff.dataSize);
+    data.push_back(0x55);
+    auto tailed = fixtures::WaveFile(riff.format.Serialize(), data);
+    ASSERT_EQ(ParseRiffWave(tailed.data(), tailed.size(), &riff), kRiffOk);
+    ErrorLog().Write("before");
+    ::testing::internal::CaptureStderr();
+    for (int pass = 0; pass < 3; ++pass) {
+        CAcm acm;
+        ASSERT_EQ(acm.OpenStream(riff.format, riff.data, riff.dataSize), CAcm::kOk);
+        std::vector<uint8_t> pcm;
+        EXPECT_EQ(acm.ConvertAll(&pcm), CAcm::kConverted);
+        EXPECT_GE(pcm.size(), 3200u * 2);
+    }
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    EXPECT_NE(ErrorLog().LastMessage().find("libav: "), std::string::npos)
+        << ErrorLog().LastMessage();
+}
+
 INSTANTIATE_TEST_SUITE_P(Formats, CompressedWave,
                          ::testing::Values("adpcm_ms", "adpcm_ima_wav", "pcm_alaw", "pcm_mulaw",
                                            "libgsm_ms"));

@@ -126,6 +126,76 @@ TEST(Mixer, ResamplesMonoAndEightBitSources) {
     EXPECT_EQ(o8[2 * 3], 3 * 256);
 }
 
+// A linear chirp from 50 Hz to `top` over `seconds`, at half of full scale, at time t.
+double Chirp(double t, double top, double seconds) {
+    const double f0 = 50.0;
+    return 16384.0 * std::sin(2.0 * M_PI * (f0 * t + (top - f0) * t * t / (2.0 * seconds)));
+}
+
+TEST(Mixer, ResamplesAChirpCleanlyFrom22050And48000Hz) {
+    // Against the chirp itself at the output's sample times: images and aliases of a filterless
+    // interpolation would leave 13 to 20 dB; the filter keeps the error 60 dB down. The sweep
+    // stays below what the slower rate can hold, and below 18 kHz for the faster one.
+    struct Case {
+        uint32_t rate;
+        int channels;
+        double top;
+    };
+    for (const Case& c : {Case{22050, 1, 10000}, Case{48000, 2, 18000}, Case{22050, 2, 9000}}) {
+        SCOPED_TRACE(c.rate);
+        const double seconds = 0.5;
+        const auto frames = static_cast<uint32_t>(c.rate * seconds);
+        std::vector<int16_t> pcm(static_cast<size_t>(frames) * c.channels);
+        for (uint32_t i = 0; i < frames; ++i)
+            for (int ch = 0; ch < c.channels; ++ch)
+                pcm[static_cast<size_t>(i) * c.channels + ch] =
+                    static_cast<int16_t>(std::lround(Chirp(double(i) / c.rate, c.top, seconds)));
+        AudioMixer mixer;
+        auto b = MakeBuffer(mixer, pcm, c.channels, c.rate);
+        ASSERT_EQ(b->Play(0), kAudioOk);
+        // Rendered in device-sized pieces, so the converter's state carries across calls.
+        const uint32_t total = 44100 * seconds + 2000;
+        std::vector<int16_t> out(static_cast<size_t>(total) * 2);
+        for (uint32_t at = 0; at < total; at += 441)
+            mixer.Render(out.data() + static_cast<size_t>(at) * 2, std::min(441u, total - at));
+        // The ends, where the chirp starts and stops abruptly, are left out.
+        double signal = 0, noise = 0;
+        for (uint32_t n = 441; n < 44100 * seconds - 441; ++n) {
+            const double want = Chirp(n / 44100.0, c.top, seconds);
+            for (int ch = 0; ch < 2; ++ch) {
+                const double err = out[2 * n + ch] - want;
+                signal += want * want;
+                noise += err * err;
+            }
+        }
+        EXPECT_GT(10.0 * std::log10(signal / noise), 60.0);
+        // The sound lasts as long as its source, then the buffer stops and is silent.
+        uint32_t status = 0;
+        b->GetStatus(&status);
+        EXPECT_EQ(status & kAudioStatusPlaying, 0u);
+        for (uint32_t n = 44100 * seconds + 100; n < total; ++n) ASSERT_EQ(out[2 * n], 0) << n;
+    }
+}
+
+TEST(Mixer, A44100SourceStaysBitExactAfterAnotherRate) {
+    // Played at 22,050 Hz a while, then back at its own rate: whole frames again, bit for bit.
+    AudioMixer mixer;
+    auto pcm = fixtures::PatternPcm(20000, 2);
+    auto b = MakeBuffer(mixer, pcm, 2, 44100);
+    ASSERT_EQ(b->SetFrequency(22050), kAudioOk);
+    ASSERT_EQ(b->Play(kAudioPlayLooping), kAudioOk);
+    std::vector<int16_t> out(4000 * 2);
+    mixer.Render(out.data(), 4000);
+    ASSERT_EQ(b->SetFrequency(0), kAudioOk);
+    uint32_t play = 0;
+    b->GetCurrentPosition(&play, nullptr);
+    mixer.Render(out.data(), 4000);
+    for (uint32_t i = 0; i < 4000; ++i) {
+        ASSERT_EQ(out[2 * i], pcm[2 * (play / 4 + i)]) << i;
+        ASSERT_EQ(out[2 * i + 1], pcm[2 * (play / 4 + i) + 1]) << i;
+    }
+}
+
 TEST(Mixer, LockWrapsInTwoPartsAndRefusesBadRequests) {
     AudioMixer mixer;
     std::unique_ptr<AudioBuffer> b;
