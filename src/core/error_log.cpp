@@ -3,6 +3,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <string_view>
 
 #include "core/sjis.h"
 #include "platform/file_system.h"
@@ -46,7 +47,10 @@ void CErrorLog::Write(const std::string& message) {
     m_last = message;
     if (m_mode != kAppend) return;
     // The file is for people: UTF-8, whatever mix of program text and game data the message holds.
-    std::string line = FormatLine(TextForPeople(message), LocalTimeNow());
+    // One line per message, ended by its newline: a message's own line ends are dropped.
+    std::string_view text = message;
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.remove_suffix(1);
+    std::string line = FormatLine(TextForPeople(text), LocalTimeNow());
     // A log that cannot be written must not disturb what it reports on.
     (void)AppendToFile(m_fileName, line);
 }

@@ -64,8 +64,8 @@ TEST(ErrorLog, OnAppendsOneLinePerMessageCutAt511Characters) {
     EXPECT_EQ(log.LastMessage(), std::string(511, 'z'));
 }
 
-// The program's own UTF-8 and CP932 names from the game's data both reach the file as UTF-8;
-// the remembered message is the engine's text as it was given.
+// The program's own UTF-8 and CP932 names from the game's data both reach the file as UTF-8,
+// one line per message; the remembered message is the engine's text as it was given.
 TEST(ErrorLog, TheFileIsUtf8WhateverTheMessageMixes) {
     testsupport::TempDir dir;
     CErrorLog log(dir.File("errorlog.txt"));
@@ -79,6 +79,7 @@ TEST(ErrorLog, TheFileIsUtf8WhateverTheMessageMixes) {
         {"Mp3Fileの終端", "Mp3Fileの終端"},
         {"picture " + name + " not loaded", "picture 背景テスト.bmp not loaded"},
         {"鍵 " + name, "鍵 背景テスト.bmp"},
+        {"ends with its own line end\n", "ends with its own line end"},
         {Cp932("ｶﾀｶﾅ"), "ｶﾀｶﾅ"},
     };
     for (const Case& c : cases) log.Write(c.message);
@@ -90,7 +91,7 @@ TEST(ErrorLog, TheFileIsUtf8WhateverTheMessageMixes) {
         EXPECT_EQ(text.substr(at + 20, end - at - 20), c.written);
         at = end + 1;
     }
-    EXPECT_EQ(log.LastMessage(), cases[4].message);
+    EXPECT_EQ(log.LastMessage(), cases[5].message);
 }
 
 // On the headless clock the stamp follows the clock from 1 January 2000, so runs repeat exactly.

@@ -1,6 +1,7 @@
 // The player's controls in whole runs of small games made by code, driven by input files and
 // dialog lines on the virtual clock: a save in the middle of the story and its load (the same
-// screen, the page that followed on the next click) and the backlog after five pages.
+// screen, the page that followed on the next click), a save during a choice that reopens it,
+// and the backlog after five pages.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -108,6 +109,37 @@ TEST_F(ControlsRun, ALoadBringsBackTheSavedScreenAndTheStoryGoesOnFromThere) {
     EXPECT_TRUE(Same(out.shots[2], out.shots[0])) << "the loaded screen is the saved one";
     EXPECT_EQ(out.shots[3].At(400, 200), 0x50u) << "the next click shows page 3";
     EXPECT_GT(Ink(out.shots[3]), 0);
+}
+
+TEST_F(ControlsRun, ASaveDuringAChoiceReopensItOnLoad) {
+    const std::string main = Page(0x30, "選ぶ前。") +
+                             "<BgSetColor 0,0,64><UpDate Normal>\n"
+                             "<SltAdd 0,left,左へ行く>\n<SltAdd 1,right,右へ行く>\n<SltRun>\n"
+                             "[left]\n" +
+                             Page(0x70, "左。") + "<TitleReturn MENU>\n[right]\n" +
+                             Page(0x78, "右。") + "<TitleReturn MENU>\n";
+    // The choice is open from about frame 155; saved at 190; a choice picked by the keys; the
+    // load at 260 opens it again as it was.
+    const std::string input =
+        "140 command 40033\n"
+        "140 dialog set readcolouron 0\n"
+        "140 dialog update\n"
+        "150 click 400 300\n"
+        "190 command 40011\n"
+        "190 dialog select 0\n"
+        "190 dialog act\n"
+        "220 key DOWN\n"
+        "225 key RETURN\n"
+        "260 command 40012\n"
+        "260 dialog slot 1\n"
+        "260 dialog act\n";
+    auto out = Play(main, input, 320, {188, 250, 300});
+    ASSERT_EQ(out.result.status, 0) << out.result.err;
+    ASSERT_EQ(out.shots[0].At(400, 200), 0x40u);
+    ASSERT_GT(Ink(out.shots[0]), 0) << "the choice's texts";
+    const uint32_t picked = out.shots[1].At(400, 200);
+    EXPECT_TRUE(picked == 0x70u || picked == 0x78u) << "a choice was picked: " << picked;
+    EXPECT_TRUE(Same(out.shots[2], out.shots[0])) << "the choice is open again as it was";
 }
 
 TEST_F(ControlsRun, TheBacklogAfterFivePagesShowsThemNewestAtTheBottom) {
