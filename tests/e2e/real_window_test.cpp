@@ -46,15 +46,21 @@ TEST(RealWindow, TheClientAreaIs800By600BelowTheMenuBar) {
     testsupport::TempDir dir;
     testsupport::ScopedUserDirs userDirs(dir);
     std::string install = testsupport::MakeTinyGame(dir);
-    // A white root window, so the black client area stands out; the program runs 5 s of real
-    // time and the screen is taken after 2.
+    // A white root window, so the black client area stands out; the program runs 10 s of real
+    // time and the screen is taken a second after its window shows.
     std::string script =
         dir.Write("shot.sh",
                   "unset SDL_VIDEODRIVER\n"
                   // The display's own libraries (D-Bus, X, GL) keep globals.
                   "export ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\"\n"
-                  "\"$1\" --install-file \"$2\" --frames 150 &\n"
-                  "sleep 2\n"
+                  "\"$1\" --install-file \"$2\" --frames 300 &\n"
+                  // Until the window is up (a loaded machine can take seconds), then a moment.
+                  "if command -v xdotool >/dev/null; then\n"
+                  "  timeout 30 xdotool search --sync --onlyvisible --name . >/dev/null\n"
+                  "  sleep 1\n"
+                  "else\n"
+                  "  sleep 3\n"
+                  "fi\n"
                   "import -depth 8 -window root \"$3\"\n"
                   "wait $!\n");
     auto r =

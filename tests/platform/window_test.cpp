@@ -104,7 +104,7 @@ TEST(PlatformWindowTest, DrawsOnlyWhatChanged) {
     const char* before = std::getenv("SDL_VIDEODRIVER");
     std::string saved = before ? before : "";
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    DisplayLibrariesKeepGlobals keep;
+    [[maybe_unused]] DisplayLibrariesKeepGlobals keep;  // only the leak checker needs it
     if (!InitPlatformVideo(false)) {
         setenv("SDL_VIDEODRIVER", saved.c_str(), 1);
         GTEST_SKIP() << "no offscreen video driver";
