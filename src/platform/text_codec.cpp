@@ -82,4 +82,19 @@ std::optional<std::string> Utf8ToCp932(std::string_view in, size_t* errorOffset)
     return out;
 }
 
+std::optional<std::string> SourceTextToGameText(std::string_view utf8, size_t* errorOffset) {
+    if (utf8.substr(0, 3) == "\xEF\xBB\xBF") utf8.remove_prefix(3);
+    std::optional<std::string> sjis = Utf8ToCp932(utf8, errorOffset);
+    if (!sjis) return std::nullopt;
+    std::string out;
+    out.reserve(sjis->size() + sjis->size() / 16);
+    for (size_t i = 0; i < sjis->size(); ++i) {
+        const char c = (*sjis)[i];
+        // A trail byte is never 0x0A, so a byte-wise scan is safe.
+        if (c == '\n' && (i == 0 || (*sjis)[i - 1] != '\r')) out += '\r';
+        out += c;
+    }
+    return out;
+}
+
 }  // namespace tessaroy

@@ -16,6 +16,12 @@ std::string Cp932ToUtf8(std::string_view cp932);
 // when errorOffset is given, the byte offset of the offending character in the input.
 std::optional<std::string> Utf8ToCp932(std::string_view utf8, size_t* errorOffset = nullptr);
 
+// Text a game's maker wrote (UTF-8, LF or CR LF line ends, an optional byte-order mark) as the
+// game reads it: CP932 with CR LF. On a character CP932 cannot hold (or bad UTF-8) returns
+// nullopt and, when errorOffset is given, its byte offset in the text without the mark.
+std::optional<std::string> SourceTextToGameText(std::string_view utf8,
+                                                size_t* errorOffset = nullptr);
+
 // True when the byte starts a two-byte CP932 character (0x81-0x9F, 0xE0-0xFC).
 constexpr bool IsSjisLead(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
 

@@ -31,20 +31,11 @@ std::optional<std::vector<uint8_t>> CFolderEntrySource::ReadEntry(const std::str
     std::optional<std::vector<uint8_t>> bytes =
         ReadWholeFile(NativePath(Utf8ToCp932(m_folder).value_or(m_folder) + "\\" + name));
     if (!bytes || !IsText(name)) return bytes;
-    std::string text(bytes->begin(), bytes->end());
-    if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
     // CP932 with its Japanese is never valid UTF-8: such a file is the game's own already.
-    std::optional<std::string> sjis = Utf8ToCp932(text);
-    if (!sjis) return bytes;
-    std::vector<uint8_t> out;
-    out.reserve(sjis->size() + sjis->size() / 16);
-    for (size_t i = 0; i < sjis->size(); ++i) {
-        const char c = (*sjis)[i];
-        // A trail byte is never 0x0A, so a byte-wise scan is safe.
-        if (c == '\n' && (i == 0 || (*sjis)[i - 1] != '\r')) out.push_back('\r');
-        out.push_back(static_cast<uint8_t>(c));
-    }
-    return out;
+    std::optional<std::string> text = SourceTextToGameText(
+        std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+    if (!text) return bytes;
+    return std::vector<uint8_t>(text->begin(), text->end());
 }
 
 std::optional<uint32_t> CFolderEntrySource::EntrySize(const std::string& name) {

@@ -40,11 +40,6 @@ bool ReadPpm(const std::string& bytes, Image* img) {
     return static_cast<size_t>(in.gcount()) == img->rgb.size();
 }
 
-bool Have(const char* tool) {
-    std::string cmd = std::string("command -v ") + tool + " >/dev/null 2>&1";
-    return std::system(cmd.c_str()) == 0;
-}
-
 struct Box {
     int x0 = 1 << 30, y0 = 1 << 30, x1 = -1, y1 = -1;
     bool Empty() const { return x1 < x0; }
@@ -60,7 +55,7 @@ struct Case {
 };
 
 TEST(DialogsWindow, EachDialogIsDrawnCentredWithItsLabels) {
-    if (!Have("xvfb-run") || !Have("import") || !Have("Xvfb"))
+    if (!e2e::HaveTool("xvfb-run") || !e2e::HaveTool("import") || !e2e::HaveTool("Xvfb"))
         GTEST_SKIP() << "xvfb-run or import is missing";
     const Case cases[] = {
         {"version box", "20 command 40046\n20 dialog wait 30000\n20 dialog ok\n", 360},

@@ -26,11 +26,6 @@ namespace {
 
 constexpr const char* kInnerVariable = "TESSAROY_REAL_PICTURE_SHOT";
 
-bool Have(const char* tool) {
-    std::string cmd = std::string("command -v ") + tool + " >/dev/null 2>&1";
-    return std::system(cmd.c_str()) == 0;
-}
-
 struct Image {
     int w = 0, h = 0;
     std::vector<uint8_t> rgb;
@@ -117,7 +112,7 @@ TEST(RealPicture, Inner) {
 
 TEST(RealPicture, AnArchivePictureShowsTheSameColoursOnScreenInEveryMode) {
     if (std::getenv(kInnerVariable)) GTEST_SKIP() << "this is the inner run";
-    if (!Have("xvfb-run") || !Have("import") || !Have("Xvfb"))
+    if (!e2e::HaveTool("xvfb-run") || !e2e::HaveTool("import") || !e2e::HaveTool("Xvfb"))
         GTEST_SKIP() << "xvfb-run or import is missing";
     testsupport::TempDir dir;
     char self[4096] = {};

@@ -35,13 +35,8 @@ bool ReadPpm(const std::string& bytes, Image* img) {
     return static_cast<size_t>(in.gcount()) == img->rgb.size();
 }
 
-bool Have(const char* tool) {
-    std::string cmd = std::string("command -v ") + tool + " >/dev/null 2>&1";
-    return std::system(cmd.c_str()) == 0;
-}
-
 TEST(RealWindow, TheClientAreaIs800By600BelowTheMenuBar) {
-    if (!Have("xvfb-run") || !Have("import") || !Have("Xvfb"))
+    if (!e2e::HaveTool("xvfb-run") || !e2e::HaveTool("import") || !e2e::HaveTool("Xvfb"))
         GTEST_SKIP() << "xvfb-run or import is missing";
     testsupport::TempDir dir;
     testsupport::ScopedUserDirs userDirs(dir);

@@ -14,15 +14,10 @@
 
 namespace {
 
-bool Have(const char* tool) {
-    std::string cmd = std::string("command -v ") + tool + " >/dev/null 2>&1";
-    return std::system(cmd.c_str()) == 0;
-}
-
 using testsupport::DemoInstall;
 
 TEST(RecordReplay, ASessionRecordedInAWindowReplaysHeadlessToTheSameScreens) {
-    if (!Have("xvfb-run") || !Have("Xvfb") || !Have("xdotool"))
+    if (!e2e::HaveTool("xvfb-run") || !e2e::HaveTool("Xvfb") || !e2e::HaveTool("xdotool"))
         GTEST_SKIP() << "xvfb-run or xdotool is missing";
     testsupport::TempDir dir;
     testsupport::ScopedUserDirs userDirs{dir};  // its own lock, away from other runs

@@ -7,8 +7,14 @@
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
+#include <cstdlib>
 
 namespace e2e {
+
+bool HaveTool(const char* tool) {
+    std::string cmd = std::string("command -v ") + tool + " >/dev/null 2>&1";
+    return std::system(cmd.c_str()) == 0;
+}
 
 namespace {
 std::vector<char*> Argv(const std::vector<std::string>& argv) {

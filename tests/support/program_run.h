@@ -18,6 +18,10 @@ inline std::string ProgramPath() {
     return std::string(TESSAROY_BINARY_DIR) + "/tessaroy";
 }
 #endif
+// Whether a command is on the PATH (the tests that need Xvfb, ImageMagick or xdotool skip
+// without them).
+bool HaveTool(const char* tool);
+
 // Runs argv (argv[0] is the program) and waits for it at most timeoutSeconds.
 Result Run(const std::vector<std::string>& argv, int timeoutSeconds = 60);
 

@@ -91,7 +91,7 @@ std::optional<std::string> ConvertText(const std::string& file, std::string text
                                        std::string* error) {
     if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
     size_t offset = 0;
-    std::optional<std::string> sjis = Utf8ToCp932(text, &offset);
+    std::optional<std::string> sjis = SourceTextToGameText(text, &offset);
     if (!sjis) {
         offset = std::min(offset, text.size());
         size_t line = 1;
@@ -112,15 +112,7 @@ std::optional<std::string> ConvertText(const std::string& file, std::string text
                  text.substr(offset, len) + "\" cannot be written in CP932 (or is not valid UTF-8)";
         return std::nullopt;
     }
-    std::string out;
-    out.reserve(sjis->size() + sjis->size() / 16);
-    for (size_t i = 0; i < sjis->size(); ++i) {
-        const char c = (*sjis)[i];
-        // A trail byte is never 0x0A, so a byte-wise scan is safe.
-        if (c == '\n' && (i == 0 || (*sjis)[i - 1] != '\r')) out += '\r';
-        out += c;
-    }
-    return out;
+    return sjis;
 }
 
 struct Input {

@@ -169,26 +169,16 @@ std::unique_ptr<CheckedGame> OpenCheckedGame(const CheckOptions& options, std::s
 }
 
 std::optional<std::string> SourceTextToCp932(std::string text, std::string* error) {
-    if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
     size_t offset = 0;
-    std::optional<std::string> sjis = Utf8ToCp932(text, &offset);
+    std::optional<std::string> sjis = SourceTextToGameText(text, &offset);
     if (!sjis) {
-        size_t line =
-            1 +
-            static_cast<size_t>(std::count(
-                text.begin(),
-                text.begin() + static_cast<std::ptrdiff_t>(std::min(offset, text.size())), '\n'));
+        if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
+        size_t line = 1 + static_cast<size_t>(std::count(
+                              text.begin(), text.begin() + static_cast<std::ptrdiff_t>(
+                                                               std::min(offset, text.size())),
+                              '\n'));
         *error = "line " + std::to_string(line) +
                  ": text that cannot be written in CP932 (or is not valid UTF-8)";
-        return std::nullopt;
     }
-    std::string out;
-    out.reserve(sjis->size() + sjis->size() / 16);
-    for (size_t i = 0; i < sjis->size(); ++i) {
-        const char c = (*sjis)[i];
-        // A trail byte is never 0x0A, so a byte-wise scan is safe.
-        if (c == '\n' && (i == 0 || (*sjis)[i - 1] != '\r')) out += '\r';
-        out += c;
-    }
-    return out;
+    return sjis;
 }
