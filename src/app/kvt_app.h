@@ -58,7 +58,8 @@ public:
     uint64_t FramesRun() const { return m_frames; }
     // The back buffer's pixel format (0 lets the drawing side choose the screen's).
     void SetPixelFormat(int32_t format) { m_pixelFormat = format; }
-    // What a frame dump shows: the back buffer, or the window's last frame without one.
+    // What a frame dump shows: the back buffer, or the window's last frame without one and while
+    // a movie plays.
     PixelView ScreenshotFrame();
 
     // One pass of the main loop: at most one message, both task phases, the end of the frame
