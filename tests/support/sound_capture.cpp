@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "sound/ogg_vorbis.h"
 #include "support/temp_dir.h"
 
 namespace testsupport {
@@ -82,6 +83,37 @@ double SoundCapture::ToneShare(double hz, double fromMs, double toMs) const {
     const double power = s1 * s1 + s2 * s2 - coeff * s1 * s2;
     const double n = double(to - from);
     return power / (energy * n / 2.0);
+}
+
+int64_t SoundCapture::Find(const std::vector<int16_t>& excerpt, double fromMs, double toMs,
+                           int32_t tolerance) const {
+    const size_t n = excerpt.size() / 2;
+    if (n == 0) return -1;
+    const size_t from = FrameAt(fromMs), to = std::min(FrameAt(toMs), Frames());
+    auto near = [&](size_t at, size_t k) {
+        return std::abs(int32_t(samples[at]) - excerpt[k]) <= tolerance;
+    };
+    for (size_t o = from; o + n <= Frames() && o < to; ++o) {
+        size_t k = 0;
+        while (k < 2 * n && near(2 * o + k, k)) ++k;
+        if (k == 2 * n) return static_cast<int64_t>(o);
+    }
+    return -1;
+}
+
+std::vector<int16_t> DecodeOggFile(const std::string& path) {
+    const std::string bytes = ReadFile(path);
+    tessaroy::COggVorbis ogg;
+    std::vector<uint8_t> pcm;
+    if (bytes.empty() ||
+        ogg.Open(reinterpret_cast<const uint8_t*>(bytes.data()), uint32_t(bytes.size())) !=
+            tessaroy::COggVorbis::kOpenOk ||
+        !ogg.DecodeAll(&pcm, 64u << 20))
+        return {};
+    std::vector<int16_t> out(pcm.size() / 2);
+    for (size_t i = 0; i < out.size(); ++i)
+        out[i] = static_cast<int16_t>(pcm[2 * i] | (pcm[2 * i + 1] << 8));
+    return out;
 }
 
 double HeadlessFrameEndMs(uint64_t frame) {

@@ -24,9 +24,16 @@ struct SoundCapture {
     // How much of `hz` is in [fromMs, toMs) (left + right), as a fraction of the stretch's
     // whole energy: near 1 for a pure tone of that frequency, near 0 for any other sound.
     double ToneShare(double hz, double fromMs, double toMs) const;
+    // The first frame at or after fromMs (and before toMs) where `excerpt` (interleaved
+    // stereo) is heard sample for sample, each within `tolerance`; -1 when it is not there.
+    int64_t Find(const std::vector<int16_t>& excerpt, double fromMs, double toMs,
+                 int32_t tolerance = 0) const;
 };
 
 SoundCapture ReadSoundCapture(const std::string& path);
+
+// The stereo frames of an Ogg Vorbis file, as the game decodes it; empty when it cannot.
+std::vector<int16_t> DecodeOggFile(const std::string& path);
 
 // The virtual time at which frame N of a headless run ends (docs/command-line.md).
 double HeadlessFrameEndMs(uint64_t frame);
