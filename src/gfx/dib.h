@@ -124,4 +124,11 @@ struct BmpLayout {
 };
 const char* CheckBmpLayout(const uint8_t* bytes, size_t size, BmpLayout* layout);
 
+// A picture file's bytes and layout, read as CDIB::Read reads them (the same results and log
+// lines), for a reader that converts the rows itself.
+int32_t ReadPictureFile(const std::string& name, CArchive* archive, std::vector<uint8_t>* bytes,
+                        BmpLayout* layout);
+// The pixel rows of a checked picture file, top row first (format 0); valid while bytes live.
+PixelView BmpRows(const std::vector<uint8_t>& bytes, const BmpLayout& layout);
+
 }  // namespace tessaroy
