@@ -111,8 +111,10 @@ __attribute__((target("ssse3"))) inline __m128i Load4Rgb(const uint8_t* s) {
 template <int32_t D>
 __attribute__((target("ssse3"))) inline __m128i Pack16(__m128i p) {
     constexpr bool k565 = D == kPixelFormat565;
-    const __m128i r = _mm_and_si128(_mm_srli_epi32(p, k565 ? 8 : 9), _mm_set1_epi32(k565 ? 0xF800 : 0x7C00));
-    const __m128i g = _mm_and_si128(_mm_srli_epi32(p, k565 ? 5 : 6), _mm_set1_epi32(k565 ? 0x07E0 : 0x03E0));
+    const __m128i r =
+        _mm_and_si128(_mm_srli_epi32(p, k565 ? 8 : 9), _mm_set1_epi32(k565 ? 0xF800 : 0x7C00));
+    const __m128i g =
+        _mm_and_si128(_mm_srli_epi32(p, k565 ? 5 : 6), _mm_set1_epi32(k565 ? 0x07E0 : 0x03E0));
     const __m128i b = _mm_and_si128(_mm_srli_epi32(p, 3), _mm_set1_epi32(0x001F));
     return _mm_or_si128(_mm_or_si128(r, g), b);
 }
@@ -145,8 +147,7 @@ void Convert888Rows(const PixelView& dst, const PixelView& src, const BlitRect& 
     auto row = Row888<D>;
 #endif
     for (int32_t r = 0; r < b.h; ++r)
-        row(src.Row(b.srcY + r) + b.srcX * 3, dst.Row(b.dstY + r) + b.dstX * Pixel<D>::kBytes,
-            b.w);
+        row(src.Row(b.srcY + r) + b.srcX * 3, dst.Row(b.dstY + r) + b.dstX * Pixel<D>::kBytes, b.w);
 }
 
 template <>

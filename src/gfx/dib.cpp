@@ -92,16 +92,17 @@ int32_t CDIB::Allocate(int32_t width, int32_t height) {
     if (width <= 0 || height <= 0 || width > bmp::kMaxDimension || height > bmp::kMaxDimension)
         return kFailed;
     const int32_t pitch = DibPitch(width);
-    std::vector<uint8_t> section;
+    PixelBlock section =
+        AllocatePixelBlock(static_cast<size_t>(pitch) * static_cast<size_t>(height + 2), true);
+    if (!section) return kFailed;
     try {
-        section.assign(static_cast<size_t>(pitch) * static_cast<size_t>(height + 2), 0);
         m_rows.assign(static_cast<size_t>(height), nullptr);
     } catch (const std::bad_alloc&) {
         m_rows.clear();
         return kFailed;
     }
     m_section = std::move(section);
-    m_pixels = m_section.data();
+    m_pixels = m_section.get();
     m_width = width;
     m_height = height;
     m_pitch = pitch;
@@ -231,8 +232,7 @@ void CDIB::Free() {
     m_rows.clear();
     m_rows.shrink_to_fit();
     m_dc = CDeviceContext();
-    m_section.clear();
-    m_section.shrink_to_fit();
+    m_section.reset();
     m_pixels = nullptr;
     m_imageSize = 0;
     m_width = 0;

@@ -28,8 +28,7 @@ int32_t CDirectDrawSurface::WndProc(WindowHandle, uint32_t msg, uintptr_t, intpt
 }
 
 int32_t CDirectDrawSurface::AllocateMemory(int32_t width, int32_t height, int32_t memory,
-                                           int32_t format, bool fallbackOnAnyError,
-                                           bool zeroRows) {
+                                           int32_t format, bool fallbackOnAnyError, bool zeroRows) {
     if (width <= 0 || height <= 0 || width > bmp::kMaxDimension || height > bmp::kMaxDimension ||
         !IsKnownPixelFormat(format) || format == kPixelFormatDib)
         return DDERR_INVALIDPARAMS;
@@ -40,7 +39,7 @@ int32_t CDirectDrawSurface::AllocateMemory(int32_t width, int32_t height, int32_
     const size_t bytes = static_cast<size_t>(pitch * (int64_t{height} + 2));
     auto attempt = [&]() -> int32_t {
         if (int32_t fault = manager.TakeAllocationFault()) return fault;
-        m_memoryBlock.reset(new (std::nothrow) uint8_t[bytes]);
+        m_memoryBlock = AllocatePixelBlock(bytes, zeroRows);
         if (!m_memoryBlock) return DDERR_OUTOFMEMORY;
         m_memoryBytes = bytes;
         return DD_OK;
@@ -57,9 +56,7 @@ int32_t CDirectDrawSurface::AllocateMemory(int32_t width, int32_t height, int32_
     }
     uint8_t* block = m_memoryBlock.get();
     const size_t rowBytes = static_cast<size_t>(width) * BytesPerPixel(format);
-    if (zeroRows) {
-        std::memset(block, 0, bytes);
-    } else {
+    if (!zeroRows) {
         for (int32_t r = 0; r < height; ++r)
             std::memset(block + r * pitch + rowBytes, 0, static_cast<size_t>(pitch) - rowBytes);
         std::memset(block + height * pitch, 0, static_cast<size_t>(pitch) * 2);
@@ -227,7 +224,8 @@ int32_t CDirectDrawSurface::Restore() {
     }
     m_lost = false;
     // Video memory does not survive a loss; system memory does.
-    if (m_memory == kMemoryVideo && m_memoryBlock) std::memset(m_memoryBlock.get(), 0, m_memoryBytes);
+    if (m_memory == kMemoryVideo && m_memoryBlock)
+        std::memset(m_memoryBlock.get(), 0, m_memoryBytes);
     return DD_OK;
 }
 

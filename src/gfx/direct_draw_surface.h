@@ -15,6 +15,7 @@
 
 #include "gfx/device_context.h"
 #include "gfx/dib.h"
+#include "gfx/pixel_block.h"
 #include "platform/frame_sink.h"
 #include "platform/pixel_view.h"
 
@@ -119,7 +120,7 @@ private:
     int32_t MakePrimary(int32_t format);
 
     bool m_hasMemory = false;
-    std::unique_ptr<uint8_t[]> m_memoryBlock;
+    PixelBlock m_memoryBlock;
     size_t m_memoryBytes = 0;
     std::string m_sourceName;
     int32_t m_memory = kMemorySystem;

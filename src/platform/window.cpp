@@ -9,8 +9,10 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <future>
 #include <map>
 #include <set>
+#include <system_error>
 
 #include "platform/environment.h"
 #include "platform/menu.h"
@@ -25,6 +27,9 @@ WindowHandle g_capture = nullptr;
 std::map<WindowHandle, PlatformWindow*> g_windows;
 bool g_videoUp = false;
 RendererChoice g_rendererChoice = RendererChoice::kAuto;
+// The menu font's file, looked up by fontconfig (some tens of milliseconds reading its
+// configuration) while SDL connects to the display and the window comes up.
+std::shared_future<std::string> g_menuFontFile;
 constexpr float kMenuFontPx = 16.0f;
 // UI frames drawn after each input event, so ImGui settles what the input changed.
 constexpr int32_t kUiFramesAfterInput = 3;
@@ -202,6 +207,13 @@ SDL_Renderer* CreateRenderer(SDL_Window* w) {
 
 bool InitPlatformVideo(bool headless) {
     g_headless = headless;
+    if (!headless && !g_menuFontFile.valid()) {
+        try {
+            g_menuFontFile = std::async(std::launch::async, JapaneseFontFile).share();
+        } catch (const std::system_error&) {
+            // No thread to spare: the window looks the font up itself.
+        }
+    }
     if (headless) {
         SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
         SDL_SetHint(SDL_HINT_AUDIODRIVER, "dummy");
@@ -344,7 +356,7 @@ WindowHandle PlatformWindow::Create(const std::string& titleCp932, int32_t x, in
             ImGui_ImplSDL2_InitForSDLRenderer(w);
             ImGui_ImplSDLRenderer_Init(m_impl->renderer);
             m_impl->imgui = true;
-            m_impl->fontFile = JapaneseFontFile();
+            m_impl->fontFile = g_menuFontFile.valid() ? g_menuFontFile.get() : JapaneseFontFile();
         }
         SDL_StopTextInput();
     }

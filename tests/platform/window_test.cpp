@@ -75,9 +75,9 @@ TEST(RendererChoiceTest, AutoDrawsInSoftwareWhereGlWouldToo) {
         RendererChoice choice;
         bool device, forced, software;
     } cases[] = {
-        {RendererChoice::kAuto, false, false, true},  {RendererChoice::kAuto, true, false, false},
-        {RendererChoice::kAuto, true, true, true},    {RendererChoice::kGl, false, false, false},
-        {RendererChoice::kGl, true, true, false},     {RendererChoice::kSoftware, true, false, true},
+        {RendererChoice::kAuto, false, false, true}, {RendererChoice::kAuto, true, false, false},
+        {RendererChoice::kAuto, true, true, true},   {RendererChoice::kGl, false, false, false},
+        {RendererChoice::kGl, true, true, false},    {RendererChoice::kSoftware, true, false, true},
     };
     for (const Case& c : cases)
         EXPECT_EQ(UsesSoftwareRenderer(c.choice, c.device, c.forced), c.software)
