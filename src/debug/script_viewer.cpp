@@ -1,6 +1,7 @@
 // The script viewer's snapshot of the story.
 #include "debug/script_viewer.h"
 
+#include <algorithm>
 #include <string_view>
 
 #include "platform/text_codec.h"
@@ -48,7 +49,8 @@ ScriptViewerUiState CScriptViewer::Snapshot() const {
     const CScriptText& script = m_data->Script();
     const int64_t count = static_cast<int64_t>(script.StatementCount());
     const int64_t pos = s.position;
-    if (pos < count) s.line = script.Line(static_cast<size_t>(pos));
+    // Past the last statement (the story at its end) the line is the last one's.
+    if (count > 0) s.line = script.Line(static_cast<size_t>(std::min(pos, count - 1)));
     for (int64_t i = pos - kContext; i <= pos + kContext; ++i) {
         if (i < 0 || i >= count) continue;
         if (i == pos) s.current = static_cast<int32_t>(s.statements.size());

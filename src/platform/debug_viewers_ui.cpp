@@ -53,14 +53,14 @@ TaskViewerUiActions DrawTaskViewerUi(PlatformWindow& w, const TaskViewerUiState&
     TaskViewerUiActions a;
     if (s.open) {
         Place(s.place, s.x, s.y);
-        ImGui::SetNextWindowSize(ImVec2(430, 580), ImGuiCond_Appearing);
+        ImGui::SetNextWindowSize(ImVec2(430, 560), ImGuiCond_Appearing);
         bool open = true;
         if (ImGui::Begin(Note(w, "ﾀｽｸﾋﾞｭｱ"), &open, ImGuiWindowFlags_NoCollapse)) {
             ImGui::TextUnformatted(Note(w, "ﾀﾞﾌﾞﾙｸﾘｯｸすると、選択している画像が確認できます。"));
             a.upperClicked =
-                List(w, "##upper", s.upper, s.upperSelected, 200, &a.upperDoubleClicked);
+                List(w, "##upper", s.upper, s.upperSelected, 165, &a.upperDoubleClicked);
             a.lowerClicked =
-                List(w, "##lower", s.lower, s.lowerSelected, 190, &a.lowerDoubleClicked);
+                List(w, "##lower", s.lower, s.lowerSelected, 165, &a.lowerDoubleClicked);
             ImGui::SetCursorPosX(ImGui::GetWindowContentRegionMax().x - 190);
             a.previewRender = ImGui::Button(Note(w, "ﾚﾝﾀﾞｰ表示"), ImVec2(92, 0));
             ImGui::SameLine();
@@ -78,8 +78,8 @@ TaskViewerUiActions DrawTaskViewerUi(PlatformWindow& w, const TaskViewerUiState&
             a.refresh = ImGui::Button(Note(w, "更新"), ImVec2(56, 40));
             ImGui::SameLine();
             ImGui::BeginGroup();
-            a.taskMode = ImGui::Button(Note(w, "タスク状態を表示"), ImVec2(130, 0));
-            a.renderMode = ImGui::Button(Note(w, "レンダー状態を表示"), ImVec2(130, 0));
+            a.taskMode = ImGui::Button(Note(w, "タスク状態を表示"), ImVec2(150, 0));
+            a.renderMode = ImGui::Button(Note(w, "レンダー状態を表示"), ImVec2(150, 0));
             ImGui::EndGroup();
             ImGui::SameLine();
             a.close = ImGui::Button(Note(w, "閉じる"), ImVec2(56, 40));
