@@ -58,6 +58,7 @@ CAdvSystemApp::CAdvSystemApp(CommandLine commandLine)
       m_moviePlayer(std::make_unique<CMoviePlayer>()),
       m_mciMoviePlayer(std::make_unique<CMciMoviePlayer>()) {
     SetPixelFormat(m_commandLine.pixelFormat);
+    SetAudioCaptureFile(m_commandLine.captureAudio);
     TransitionContext transitions;
     transitions.tasks = &m_tasks;
     transitions.listeners = &m_window.Listeners();
