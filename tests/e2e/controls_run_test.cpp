@@ -316,4 +316,39 @@ TEST_F(ControlsRun, TheBacklogAfterFivePagesShowsThemNewestAtTheBottom) {
     EXPECT_TRUE(Same(out.shots[3], before));
 }
 
+TEST_F(ControlsRun, ABacklogVoiceButtonReplaysItsEntrysVoice) {
+    constexpr double kVoiceHz = 880;
+    testsupport::TinyGameContents voices;
+    voices.voices = {
+        {"v0001.ogg",
+         Bytes(fixtures::OggVorbis(fixtures::SinePcm(22050, 1, 44100, kVoiceHz, 8000), 1, 44100))}};
+    std::string main =
+        "<BgSetColor 0,0,16><UpDate Normal>\n<SndPlay voice01,v0001.ogg>\n"
+        "頁1、声つき。<KW>\n<WinClear>\n";
+    for (int32_t i = 2; i <= 6; ++i) main += Page(0x10 * i, "頁" + std::to_string(i) + "。");
+    main += "<TitleReturn MENU>\n";
+    // Page 1 speaks for half a second; five clicks on to page 6; the backlog opened at 270
+    // and scrolled to its oldest entry, page 1's, at the top; its voice button (the 20 x 20
+    // square at (8, 8) of the entry) pressed at 301.
+    std::string input;
+    for (int32_t i = 0; i < 5; ++i) input += std::to_string(150 + 20 * i) + " click 400 300\n";
+    input += "270 wheel 1\n";
+    for (int32_t i = 0; i < 5; ++i) input += std::to_string(280 + 2 * i) + " key PRIOR\n";
+    input += "300 click 18 18\n";
+    auto out = Play(main, input, 340, {265, 298, 335}, voices);
+    ASSERT_EQ(out.result.status, 0) << out.result.err;
+    EXPECT_NE(out.shots[1].pixels, out.shots[0].pixels) << "the backlog is not open";
+    EXPECT_EQ(out.shots[2].At(400, 300), out.shots[1].At(400, 300))
+        << "pressing the voice button closed the backlog";
+    const SoundCapture& c = out.sound;
+    ASSERT_TRUE(c.whole) << c.why;
+    // Spoken once with its page, then nothing until the button.
+    EXPECT_GT(c.Peak(0, HeadlessFrameEndMs(150)), 4000);
+    EXPECT_EQ(c.Peak(HeadlessFrameEndMs(150), HeadlessFrameEndMs(300)), 0)
+        << "the voice was heard before its button was pressed";
+    const double from = HeadlessFrameEndMs(305), to = HeadlessFrameEndMs(315);
+    EXPECT_GT(c.ToneShare(kVoiceHz, from, to), 0.9) << "the button did not replay the voice";
+    EXPECT_GT(c.Rms(from, to), 1500.0);
+}
+
 }  // namespace
