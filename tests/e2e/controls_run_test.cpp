@@ -10,13 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "support/audio_fixtures.h"
 #include "support/bmp_writer.h"
-#include "support/png_image.h"
-#include "support/program_run.h"
-#include "support/sound_capture.h"
-#include "support/temp_dir.h"
-#include "support/tiny_game.h"
+#include "support/story_run.h"
 
 namespace {
 
@@ -25,9 +20,6 @@ using testsupport::PngImage;
 using testsupport::SoundCapture;
 
 constexpr int32_t kTextX0 = 10, kTextY0 = 440, kTextX1 = 790, kTextY1 = 590;
-// The title is cut short by a click, then "new game" is clicked; the story's first page is
-// complete at about frame 130.
-constexpr const char* kNewGame = "5 click 10 10\n90 click 600 290\n";
 constexpr const char* kVariables =
     "g_scene_mode,0,0,1\ng_scene_no,0,0,100\ng_3rd_play,0,0,3\ng_1st_end,0,0,1\n"
     "g_2nd_end,0,0,1\ncount,0,0,99\n";
@@ -39,35 +31,13 @@ std::string Page(int32_t blue, const std::string& text) {
 
 class ControlsRun : public testing::Test {
 protected:
-    struct Outcome {
-        e2e::Result result;
-        std::vector<PngImage> shots;
-        SoundCapture sound;  // everything the run played
-    };
     // `contents` adds pictures, music and voices to the game.
-    Outcome Play(const std::string& main, const std::string& input, int32_t frames,
-                 const std::vector<int32_t>& shotFrames,
-                 testsupport::TinyGameContents contents = {}) {
+    testsupport::StoryOutcome Play(const std::string& main, const std::string& input,
+                                   int32_t frames, const std::vector<int32_t>& shotFrames,
+                                   testsupport::TinyGameContents contents = {}) {
         contents.scripts.push_back({"main.txt", "<WinSetDsp ON>\n" + main});
         contents.variables = kVariables;
-        const std::string install = testsupport::MakeTinyGame(dir, "game", true, contents);
-        dir.Write("input.txt", std::string(kNewGame) + input);
-        std::vector<std::string> args = {
-            e2e::ProgramPath(), "--headless",           "--install-file", install,
-            "--frames",         std::to_string(frames), "--input",        dir.File("input.txt"),
-            "--capture-audio",  dir.File("sound.wav")};
-        for (size_t i = 0; i < shotFrames.size(); ++i) {
-            args.push_back("--screenshot");
-            args.push_back(std::to_string(shotFrames[i]) + ":" +
-                           dir.File("shot" + std::to_string(i) + ".png"));
-        }
-        Outcome out;
-        out.result = e2e::Run(args);
-        for (size_t i = 0; i < shotFrames.size(); ++i)
-            out.shots.push_back(
-                testsupport::ReadPng(dir.File("shot" + std::to_string(i) + ".png")));
-        out.sound = testsupport::ReadSoundCapture(dir.File("sound.wav"));
-        return out;
+        return testsupport::PlayStory(dir, contents, true, input, frames, shotFrames);
     }
     static int32_t Ink(const PngImage& shot) {
         return shot.CountBright(kTextX0, kTextY0, kTextX1, kTextY1);
@@ -126,18 +96,6 @@ std::string Bytes(const std::vector<uint8_t>& v) {
     return std::string(v.begin(), v.end());
 }
 
-std::string SolidPicture(int32_t w, int32_t h, uint8_t r, uint8_t g, uint8_t b) {
-    BmpPicture p(w, h);
-    for (int32_t y = 0; y < h; ++y)
-        for (int32_t x = 0; x < w; ++x) p.SetPixel(x, y, r, g, b);
-    return Bytes(WriteBmp(p));
-}
-
-// Two seconds of a tone that loops without a seam.
-std::string ToneTrack(double hz) {
-    return Bytes(fixtures::OggVorbis(fixtures::SinePcm(88200, 2, 44100, hz, 6000), 2, 44100));
-}
-
 // The scene of the save: two characters on a dark blue ground, rain, music, text.
 constexpr int32_t kRainBottom = 120;  // the weather mask lets the rain fall above this row only
 constexpr uint32_t kGround = 0x000040, kRed = 0xFF0000, kGreen = 0x00FF00;
@@ -145,8 +103,8 @@ constexpr double kSavedHz = 440, kLaterHz = 660;
 
 testsupport::TinyGameContents SceneContents() {
     testsupport::TinyGameContents c;
-    c.pictures = {{"red.bmp", SolidPicture(160, 240, 0xFF, 0, 0)},
-                  {"green.bmp", SolidPicture(160, 240, 0, 0xFF, 0)}};
+    c.pictures = {{"red.bmp", testsupport::SolidPicture(160, 240, 0xFF, 0, 0)},
+                  {"green.bmp", testsupport::SolidPicture(160, 240, 0, 0xFF, 0)}};
     // The mask keeps the weather out where it is bright.
     BmpPicture mask(800, 600);
     for (int32_t y = 0; y < 600; ++y)
@@ -155,7 +113,8 @@ testsupport::TinyGameContents SceneContents() {
             mask.SetPixel(x, y, v, v, v);
         }
     c.pictures.emplace_back("mask.bmp", Bytes(WriteBmp(mask)));
-    c.music = {{"saved.ogg", ToneTrack(kSavedHz)}, {"later.ogg", ToneTrack(kLaterHz)}};
+    c.music = {{"saved.ogg", testsupport::ToneTrack(kSavedHz)},
+               {"later.ogg", testsupport::ToneTrack(kLaterHz)}};
     return c;
 }
 
@@ -319,9 +278,7 @@ TEST_F(ControlsRun, TheBacklogAfterFivePagesShowsThemNewestAtTheBottom) {
 TEST_F(ControlsRun, ABacklogVoiceButtonReplaysItsEntrysVoice) {
     constexpr double kVoiceHz = 880;
     testsupport::TinyGameContents voices;
-    voices.voices = {
-        {"v0001.ogg",
-         Bytes(fixtures::OggVorbis(fixtures::SinePcm(22050, 1, 44100, kVoiceHz, 8000), 1, 44100))}};
+    voices.voices = {{"v0001.ogg", testsupport::ToneTrack(kVoiceHz, 1, 0.5, 8000)}};
     std::string main =
         "<BgSetColor 0,0,16><UpDate Normal>\n<SndPlay voice01,v0001.ogg>\n"
         "頁1、声つき。<KW>\n<WinClear>\n";
