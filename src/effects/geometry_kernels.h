@@ -24,6 +24,7 @@ struct SpanSource {
 struct WhirlFrame {
     const int32_t* sinTable;  // 1024 entries, sine x 1024
     const int32_t* cosTable;
+    const int32_t* sinCos;  // per angle the sine in the low 16 bits, the cosine in the high 16
     uint32_t progress;  // only its low 32 bits matter: the angle takes bits 8..17 of a product
     int32_t width, height;
 };

@@ -162,6 +162,25 @@ void ScanSpans(const Mapping& mp, int32_t w, int32_t h, int32_t sw, int32_t sh, 
     }
 }
 
+// The whirl's 2 x 2 blocks of one block row (the second row absent at an odd last row). The
+// reads jump about the source, so those of a few blocks ahead are announced early.
+template <int32_t kBpp>
+void CopyBlocks(uint8_t* o0, uint8_t* o1, const PixelView& src, const int32_t* sx,
+                const int32_t* sy, int32_t pairs) {
+    constexpr int32_t kAhead = 8;
+    auto from = [&](int32_t i) { return src.Row(sy[i]) + intptr_t(sx[i]) * kBpp; };
+    for (int32_t i = 0; i < pairs; ++i) {
+        if (i + kAhead < pairs) {
+            const uint8_t* next = from(i + kAhead);
+            __builtin_prefetch(next);
+            __builtin_prefetch(next + src.pitch);
+        }
+        const uint8_t* s = from(i);
+        std::memcpy(o0 + 2 * kBpp * i, s, 2 * kBpp);
+        if (o1) std::memcpy(o1 + 2 * kBpp * i, s + src.pitch, 2 * kBpp);
+    }
+}
+
 }  // namespace
 
 RotateTrace LastRotateTrace() {
@@ -315,29 +334,37 @@ void WhirlTwist(const PixelView& out, const PixelView& src, const int32_t* dista
     const int32_t w = out.width, h = out.height;
     if (w < 4 || h < 4 || src.width < w || src.height < h || src.format != out.format) return;
     const int32_t bpp = BytesPerPixel(out.format);
-    const GeometryKernels& k = ActiveGeometryKernels();
-    const WhirlFrame frame{sinTable, cosTable, uint32_t(progress), w, h};
+    // The vector kernels read sine and cosine as 16-bit halves of one entry.
+    int32_t sinCos[1024];
+    bool halves = true;
+    for (int32_t i = 0; i < 1024; ++i) {
+        sinCos[i] = int32_t((uint32_t(sinTable[i]) & 0xFFFF) | (uint32_t(cosTable[i]) << 16));
+        halves = halves && sinTable[i] == int16_t(sinTable[i]) && cosTable[i] == int16_t(cosTable[i]);
+    }
+    const GeometryKernels& k = halves ? ActiveGeometryKernels() : kPlainGeometryKernels;
+    const WhirlFrame frame{sinTable, cosTable, sinCos, uint32_t(progress), w, h};
     const int32_t blocks = (w + 1) / 2, pairs = w / 2;
     std::vector<int32_t> sx(static_cast<size_t>(blocks)), sy(static_cast<size_t>(blocks));
     for (int32_t y = 0; y < h; y += 2) {
         k.whirlSources(sx.data(), sy.data(), distance + size_t(y) * w, y, blocks, frame);
-        const int32_t rows = y + 1 < h ? 2 : 1;
-        for (int32_t r = 0; r < rows; ++r) {
-            uint8_t* o = out.Row(y + r);
-            auto from = [&](int32_t i) { return src.Row(sy[i] + r) + intptr_t(sx[i]) * bpp; };
-            // Whole pairs with a copy of fixed size; an odd last column alone.
-            switch (bpp) {
-                case 2:
-                    for (int32_t i = 0; i < pairs; ++i) std::memcpy(o + 4 * i, from(i), 4);
-                    break;
-                case 3:
-                    for (int32_t i = 0; i < pairs; ++i) std::memcpy(o + 6 * i, from(i), 6);
-                    break;
-                default:
-                    for (int32_t i = 0; i < pairs; ++i) std::memcpy(o + 8 * i, from(i), 8);
-                    break;
-            }
-            if (blocks > pairs) std::memcpy(o + intptr_t(2 * pairs) * bpp, from(pairs), bpp);
+        uint8_t* o0 = out.Row(y);
+        uint8_t* o1 = y + 1 < h ? out.Row(y + 1) : nullptr;
+        switch (bpp) {
+            case 2:
+                CopyBlocks<2>(o0, o1, src, sx.data(), sy.data(), pairs);
+                break;
+            case 3:
+                CopyBlocks<3>(o0, o1, src, sx.data(), sy.data(), pairs);
+                break;
+            default:
+                CopyBlocks<4>(o0, o1, src, sx.data(), sy.data(), pairs);
+                break;
+        }
+        // An odd last column alone.
+        if (blocks > pairs) {
+            const uint8_t* from = src.Row(sy[pairs]) + intptr_t(sx[pairs]) * bpp;
+            std::memcpy(o0 + intptr_t(2 * pairs) * bpp, from, bpp);
+            if (o1) std::memcpy(o1 + intptr_t(2 * pairs) * bpp, from + src.pitch, bpp);
         }
     }
 }
