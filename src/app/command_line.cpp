@@ -36,8 +36,10 @@ const char* UsageText() {
            "  --headless               no display and no sound device; the virtual clock\n"
            "  --frames N               end after N frames\n"
            "  --input FILE             read input events from FILE\n"
-           "  --scripts DIR            read scripts and tables from DIR instead of the script archive\n"
+           "  --scripts DIR            read scripts and tables from DIR instead of the script "
+           "archive\n"
            "  --record FILE            write what the player does to FILE, for --headless --input\n"
+           "  --capture-audio FILE     write everything the sound device plays to FILE (WAVE)\n"
            "  --screenshot N:FILE      write the frame to FILE (PNG) after frame N; may repeat\n"
            "  --answer WORD            how message boxes are answered when headless: ok, cancel, "
            "yes, no\n"
@@ -88,6 +90,8 @@ bool ParseCommandLine(const std::vector<std::string>& args, CommandLine* out, st
             if (!value(&cl.inputFile)) return fail("--input needs a file");
         } else if (a == "--record") {
             if (!value(&cl.recordFile)) return fail("--record needs a file");
+        } else if (a == "--capture-audio") {
+            if (!value(&cl.captureAudio)) return fail("--capture-audio needs a file");
         } else if (a == "--screenshot") {
             size_t colon;
             uint64_t n;

@@ -207,6 +207,22 @@ struct PlatformWindow::Impl {
     uint32_t popupChoice = 0;
     // An open modal dialog's drawing.
     const std::function<void()>* modal = nullptr;
+    // The modeless tool windows and whether any is open.
+    std::function<void()> tools;
+    std::function<bool()> toolsOpen;
+    // Pictures the UI shows, by key, with the pixels they were made from.
+    struct Picture {
+        SDL_Texture* texture = nullptr;
+        int32_t w = 0, h = 0;
+    };
+    std::map<int32_t, Picture> pictures;
+    std::vector<uint32_t> pictureScratch;
+    bool ToolsOpen() const { return tools && toolsOpen && toolsOpen(); }
+    void FreePictures() {
+        for (auto& [key, p] : pictures)
+            if (p.texture) SDL_DestroyTexture(p.texture);
+        pictures.clear();
+    }
 
     void NoteText(const std::string& utf8) {
         // Three-byte sequences at most: the atlas holds the basic plane only.
@@ -320,6 +336,7 @@ WindowHandle PlatformWindow::Create(const std::string& titleCp932, int32_t x, in
             m_impl->imgui = false;
         }
         if (m_impl->texture) SDL_DestroyTexture(m_impl->texture);
+        m_impl->FreePictures();
         if (m_impl->renderer) SDL_DestroyRenderer(m_impl->renderer);
         if (m_impl->arrow) SDL_FreeCursor(m_impl->arrow);
         SDL_DestroyWindow(m_impl->window);
@@ -511,7 +528,7 @@ void PlatformWindow::Present(const PixelView& frame, const FrameRect& dirty) {
 bool PlatformWindow::UiActive() const {
     const Impl& d = *m_impl;
     if (!d.imgui) return false;
-    if (d.popup || d.modal || d.uiFramesOwed > 0) return true;
+    if (d.popup || d.modal || d.uiFramesOwed > 0 || d.ToolsOpen()) return true;
     bool menuBar = m_menu && (!m_fullScreen || m_fsMenuShown);
     if (!menuBar) return false;
     // A menu open or hovered, or menu texts changed since the last UI frame.
@@ -583,7 +600,8 @@ void PlatformWindow::Render() {
         SDL_RenderCopy(d.renderer, d.texture, nullptr, &dst);
     }
     bool menuBar = m_menu && (!m_fullScreen || m_fsMenuShown) && !d.modal;
-    if (d.imgui && (menuBar || d.popup || d.modal)) {
+    const bool tools = !d.modal && d.ToolsOpen();
+    if (d.imgui && (menuBar || d.popup || d.modal || tools)) {
         // Texts may have changed since the menus were put up (the first file item's wording).
         if (d.notedRevision != CMenu::TextRevision()) {
             d.notedRevision = CMenu::TextRevision();
@@ -619,6 +637,7 @@ void PlatformWindow::Render() {
                 d.popup = nullptr;  // closed: chosen, or dismissed by a click elsewhere
             }
         }
+        if (tools) d.tools();
         if (d.modal) (*d.modal)();
         ImGui::Render();
         ImGui_ImplSDLRenderer_RenderDrawData(ImGui::GetDrawData());
@@ -693,6 +712,30 @@ bool PlatformWindow::RunModal(const std::function<void()>& draw,
 
 void PlatformWindow::NoteUiText(const std::string& utf8) {
     m_impl->NoteText(utf8);
+}
+
+void PlatformWindow::SetToolWindows(std::function<void()> draw, std::function<bool()> open) {
+    m_impl->tools = std::move(draw);
+    m_impl->toolsOpen = std::move(open);
+    m_impl->renderOwed = true;
+}
+
+void* PlatformWindow::UiPicture(int32_t key, const PixelView& picture) {
+    Impl& d = *m_impl;
+    if (!d.renderer || picture.Empty()) return nullptr;
+    Impl::Picture& p = d.pictures[key];
+    if (!p.texture || p.w != picture.width || p.h != picture.height) {
+        if (p.texture) SDL_DestroyTexture(p.texture);
+        p.texture = SDL_CreateTexture(d.renderer, SDL_PIXELFORMAT_RGB888,
+                                      SDL_TEXTUREACCESS_STREAMING, picture.width, picture.height);
+        p.w = picture.width;
+        p.h = picture.height;
+        if (!p.texture) return nullptr;
+    }
+    d.pictureScratch.resize(static_cast<size_t>(p.w) * p.h);
+    ConvertToXrgb8888(picture, FrameRect{0, 0, p.w, p.h}, d.pictureScratch.data(), p.w);
+    SDL_UpdateTexture(p.texture, nullptr, d.pictureScratch.data(), p.w * 4);
+    return p.texture;
 }
 
 void PlatformWindow::PumpEvents() {

@@ -105,6 +105,13 @@ public:
     bool RunModal(const std::function<void()>& draw, const std::function<bool()>& afterFrame);
     // Text the UI is about to show (UTF-8): its characters are added to the UI font.
     void NoteUiText(const std::string& utf8);
+    // Modeless tool windows of the UI layer over the running game: draw runs inside every UI
+    // frame while open() answers true, and the game goes on meanwhile. Empty functions remove
+    // them.
+    void SetToolWindows(std::function<void()> draw, std::function<bool()> open);
+    // A picture for the UI to show this frame (ImGui's texture id), made from the view and kept
+    // under the key; null without a UI or for an empty view.
+    void* UiPicture(int32_t key, const PixelView& picture);
 
     // IFrameSink: copies the dirty rectangle and shows the frame.
     void Present(const PixelView& frame, const FrameRect& dirty) override;
