@@ -89,21 +89,34 @@ void RippleShifts(const RippleInput& in, int32_t (&shift)[1024]) {
 namespace {
 
 // One band of one or two rows; kBpp a constant so that each block is two fixed-size copies.
+// One band of one or two rows; kBpp a constant so that each block is two fixed-size copies.
 // `ring(i)` gives the ring number of block i.
+template <size_t kBpp, bool kTwoRows, typename Ring>
+void RippleBand(uint8_t* d0, uint8_t* d1, const uint8_t* s0, const uint8_t* s1, Ring ring,
+                const int32_t (&shift)[1024], int32_t w) {
+    const int32_t last = w - 2;
+    const int32_t pairs = w / 2;
+    for (int32_t i = 0; i < pairs; ++i) {
+        const int32_t x = 2 * i;
+        const int32_t xp = std::clamp(x + shift[ring(i) & 1023], 0, last);
+        std::memcpy(d0 + size_t(x) * kBpp, s0 + size_t(xp) * kBpp, 2 * kBpp);
+        if (kTwoRows) std::memcpy(d1 + size_t(x) * kBpp, s1 + size_t(xp) * kBpp, 2 * kBpp);
+    }
+    if (w & 1) {
+        const int32_t x = w - 1;
+        const int32_t xp = std::clamp(x + shift[ring(pairs) & 1023], 0, last);
+        std::memcpy(d0 + size_t(x) * kBpp, s0 + size_t(xp) * kBpp, kBpp);
+        if (kTwoRows) std::memcpy(d1 + size_t(x) * kBpp, s1 + size_t(xp) * kBpp, kBpp);
+    }
+}
+
 template <size_t kBpp, typename Ring>
 void RippleBand(uint8_t* d0, uint8_t* d1, const uint8_t* s0, const uint8_t* s1, Ring ring,
                 const int32_t (&shift)[1024], int32_t w) {
-    int32_t x = 0;
-    for (; x + 1 < w; x += 2) {
-        const int32_t xp = std::clamp(x + shift[ring(x / 2) & 1023], 0, w - 2);
-        std::memcpy(d0 + size_t(x) * kBpp, s0 + size_t(xp) * kBpp, 2 * kBpp);
-        if (d1) std::memcpy(d1 + size_t(x) * kBpp, s1 + size_t(xp) * kBpp, 2 * kBpp);
-    }
-    if (x < w) {
-        const int32_t xp = std::clamp(x + shift[ring(x / 2) & 1023], 0, w - 2);
-        std::memcpy(d0 + size_t(x) * kBpp, s0 + size_t(xp) * kBpp, kBpp);
-        if (d1) std::memcpy(d1 + size_t(x) * kBpp, s1 + size_t(xp) * kBpp, kBpp);
-    }
+    if (d1)
+        RippleBand<kBpp, true>(d0, d1, s0, s1, ring, shift, w);
+    else
+        RippleBand<kBpp, false>(d0, d1, s0, s1, ring, shift, w);
 }
 
 }  // namespace
