@@ -32,9 +32,11 @@ void CircleMap(const PlaneView& map, const CircleMapInput& in) {
                 const uint32_t four = weight[std::clamp(s[bx] + v, 0, 1023)] * 0x01010101u;
                 std::memcpy(first + bx, &four, 4);
             }
-            if (bx < w) std::memset(first + bx, weight[std::clamp(s[bx] + v, 0, 1023)], size_t(w - bx));
+            if (bx < w)
+                std::memset(first + bx, weight[std::clamp(s[bx] + v, 0, 1023)], size_t(w - bx));
         }
-        for (int32_t y = by + 1; y < std::min(by + 4, h); ++y) std::memcpy(map.Row(y), first, size_t(w));
+        for (int32_t y = by + 1; y < std::min(by + 4, h); ++y)
+            std::memcpy(map.Row(y), first, size_t(w));
     }
 }
 

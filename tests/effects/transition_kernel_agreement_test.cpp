@@ -61,10 +61,12 @@ TEST_P(TransitionKernelAgreement, NoiseMakesTheSameGreysAndLeavesTheSameState) {
 TEST_P(TransitionKernelAgreement, RippleCopiesTheSameBlocks) {
     std::vector<int32_t> sine(1024);
     for (int32_t i = 0; i < 1024; ++i)
-        sine[size_t(i)] = int32_t(std::trunc((std::sin(i * 2 * std::numbers::pi / 1024) + 1) * 127));
+        sine[size_t(i)] =
+            int32_t(std::trunc((std::sin(i * 2 * std::numbers::pi / 1024) + 1) * 127));
     std::vector<int16_t> offsets(256 * 256);
     for (int32_t s = 0; s < 256; ++s)
-        for (int32_t a = 0; a < 256; ++a) offsets[size_t(s) * 256 + a] = int16_t(a * (s - 128) / 255);
+        for (int32_t a = 0; a < 256; ++a)
+            offsets[size_t(s) * 256 + a] = int16_t(a * (s - 128) / 255);
     for (int32_t format : {kPixelFormat565, kPixelFormat888, kPixelFormat8888})
         for (int32_t w : {2, 3, 5, 16, 17, 40})
             for (int32_t h : {1, 2, 5}) {
@@ -80,8 +82,8 @@ TEST_P(TransitionKernelAgreement, RippleCopiesTheSameBlocks) {
                 Buffer src(rng, (w + 3) * bpp, h + 2);
                 for (int32_t amplitude : {0, 1, 130, 255})
                     for (int32_t phase : {0, -7, -100000, 4321}) {
-                        RippleInput in{sine.data(), offsets.data(), rings.data(), nullptr,
-                                       amplitude, phase};
+                        RippleInput in{sine.data(), offsets.data(), rings.data(),
+                                       nullptr,     amplitude,      phase};
                         Buffer want(rng, w * bpp, h);
                         Buffer start = want;
                         Reference().ripple(want.Pixels(w, h, format),
@@ -134,8 +136,8 @@ TEST_P(TransitionKernelAgreement, SlideMapPlacesTheGradientTheSameWay) {
         // A gradient smaller than the map, larger, and none.
         for (Size grad : {Size{map.w - 1, map.h - 1}, Size{map.w + 2, map.h + 3}, Size{0, 0}}) {
             Buffer gradient(rng, std::max(grad.w, 1), std::max(grad.h, 1));
-            const PlaneView g = grad.w > 0 && grad.h > 0 ? gradient.Plane(grad.w, grad.h)
-                                                         : PlaneView{};
+            const PlaneView g =
+                grad.w > 0 && grad.h > 0 ? gradient.Plane(grad.w, grad.h) : PlaneView{};
             for (bool horizontal : {false, true})
                 for (bool forward : {false, true}) {
                     const int32_t span = horizontal ? map.w : map.h;
