@@ -1,8 +1,8 @@
 // The program entry: the command line, the install command, the headless set-up, and the
 // application object on the stack for the whole run.
 #include <cstdio>
-#include <optional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -64,6 +64,9 @@ int main(int argc, char** argv) {
         recordingClock.emplace();
         SetCurrentClock(&*recordingClock);
     }
+    SetRendererChoice(cl.renderer == "gl"         ? RendererChoice::kGl
+                      : cl.renderer == "software" ? RendererChoice::kSoftware
+                                                  : RendererChoice::kAuto);
     if (!InitPlatformVideo(cl.headless)) {
         ShowMessageBox(nullptr, "The display cannot be opened.", "ERROR", MB_OK);
         return CAdvSystemApp::kExitFailed;
@@ -89,7 +92,8 @@ int main(int argc, char** argv) {
         if (cl.headless && app.FramesRun() > 0)
             std::fprintf(stderr, "headless: %llu frames, %u ms\n",
                          static_cast<unsigned long long>(app.FramesRun()), GetTime());
-        if (status == 0 && run.FailedScreenshots() > 0) status = CAdvSystemApp::kExitFailed;
+        if (status == 0 && (run.FailedScreenshots() > 0 || app.AudioCaptureFailed()))
+            status = CAdvSystemApp::kExitFailed;
     }
     TimerService::ResetGlobal();
     ShutdownPlatformVideo();

@@ -11,6 +11,12 @@
 #include "archive/archive_format.h"
 #include "core/app_text.h"
 #include "core/error_log.h"
+#if TESSAROY_DEBUG_TOOLS
+#include "debug/debug_tools.h"
+#include "debug/loose_files.h"
+#include "platform/window.h"
+#include "task/mouse.h"
+#endif
 #include "effects/transitions.h"
 #include "effects/weather_effects.h"
 #include "game/game_main.h"
@@ -52,6 +58,7 @@ CAdvSystemApp::CAdvSystemApp(CommandLine commandLine)
       m_moviePlayer(std::make_unique<CMoviePlayer>()),
       m_mciMoviePlayer(std::make_unique<CMciMoviePlayer>()) {
     SetPixelFormat(m_commandLine.pixelFormat);
+    SetAudioCaptureFile(m_commandLine.captureAudio);
     TransitionContext transitions;
     transitions.tasks = &m_tasks;
     transitions.listeners = &m_window.Listeners();
@@ -72,6 +79,9 @@ int32_t CAdvSystemApp::FullScreenSetting() const {
 }
 
 CAdvSystemApp::~CAdvSystemApp() {
+#if TESSAROY_DEBUG_TOOLS
+    m_window.Platform().SetToolWindows(nullptr, nullptr);
+#endif
     // Nothing of this object may stay linked into the task list, which outlives it.
     m_tasks.KillAll();
     // The menus must not outlive their place on the window.
@@ -147,6 +157,10 @@ void CAdvSystemApp::Run() {
 bool CAdvSystemApp::StartUp() {
     m_scriptData->SetDataRoot(m_install.installPath);
     m_scriptData->SetOwnerWindow(m_window.Handle());
+#if TESSAROY_DEBUG_TOOLS
+    // The debug settings come before the archives: they may ask for loose script files.
+    m_debug = std::make_unique<CDebugTools>(ReadDebugSettings(m_install.installPath));
+#endif
     if (!OpenArchivesAndTables()) return false;
     m_movieSkip = ReadStartupSettings(m_install.installPath);
     m_transitionRunning = 0;
@@ -175,9 +189,26 @@ bool CAdvSystemApp::StartUp() {
                   [this] { m_gameMain->ApplyOptions(); });
     m_galleries = std::make_unique<CAppGalleries>(*this);
     m_title = MakeAppTitle(*this);
+#if TESSAROY_DEBUG_TOOLS
+    StartDebugTools();
+#endif
     m_title->Start();
     return true;
 }
+
+#if TESSAROY_DEBUG_TOOLS
+void CAdvSystemApp::StartDebugTools() {
+    TaskViewerSources sources;
+    sources.tasks = &m_tasks;
+    sources.state = &m_scriptData->State();
+    sources.pool = &m_gameMain->Composer().Pool();
+    sources.scenes = {&m_gameMain->Composer().SceneImage(),
+                      &m_gameMain->Composer().PreviousImage()};
+    m_debug->Attach(sources, m_scriptData.get());
+    m_window.Platform().SetToolWindows([this] { m_debug->Draw(m_window.Platform()); },
+                                       [this] { return m_debug->AnyOpen(); });
+}
+#endif
 
 bool CAdvSystemApp::OpenArchivesAndTables() {
     DirectDrawManager().SetPictureArchive(m_pictArc.get());
@@ -186,12 +217,24 @@ bool CAdvSystemApp::OpenArchivesAndTables() {
     GameArchiveNames names{m_install.pictArc,  m_install.scriptArc, m_install.bgmArc,
                            m_install.voiceArc, m_install.voice2Arc, m_install.seArc};
     // A maker's folder of loose scripts and tables stands in for the script archive.
-    const bool loose = !m_commandLine.scriptsFolder.empty();
-    if (!OpenGameArchives(set, m_install.installPath, names, m_window.Handle(), kArchiveKey,
-                          loose))
+    bool loose = !m_commandLine.scriptsFolder.empty();
+#if TESSAROY_DEBUG_TOOLS
+    // So does the debug settings' folder, unless the command line names one.
+    const bool debugLoose = !loose && m_debug->Settings().looseFiles == 1;
+    loose = loose || debugLoose;
+#endif
+    if (!OpenGameArchives(set, m_install.installPath, names, m_window.Handle(), kArchiveKey, loose))
         return false;
     m_scriptNames.clear();
-    if (loose) {
+#if TESSAROY_DEBUG_TOOLS
+    if (debugLoose) {
+        auto folder = std::make_unique<CLooseFilesSource>(
+            LooseFilesFolder(m_debug->Settings(), m_install.installPath));
+        m_scriptNames = folder->Names();
+        m_scriptSource = std::move(folder);
+    } else
+#endif
+        if (loose) {
         auto folder = std::make_unique<CFolderEntrySource>(m_commandLine.scriptsFolder);
         m_scriptNames = folder->Names();
         m_scriptSource = std::move(folder);
@@ -257,7 +300,11 @@ void CAdvSystemApp::LoadSystemSettings() {
 }
 
 void CAdvSystemApp::LoadMenuBar() {
+#if TESSAROY_DEBUG_TOOLS
+    m_menuBar = LoadMenuResource(IDR_MENU_DEBUG);
+#else
     m_menuBar = LoadMenuResource(IDR_MENU_MAIN);
+#endif
     m_popupMenu = LoadMenuResource(IDR_MENU_POPUP);
     m_window.SetMenu(m_menuBar.get());
     m_window.Platform().SetArrowCursor();
@@ -442,6 +489,16 @@ void CAdvSystemApp::HandleCommand(uint32_t id) {
             OptionCommand(4);
             break;
         default:
+#if TESSAROY_DEBUG_TOOLS
+            if (m_debug) {
+                // The viewer opens at the cursor.
+                const auto [cx, cy] = GetMousePos();
+                int32_t wx = 0, wy = 0;
+                ClientToWindow(m_window.Platform().CurrentViewport(), int32_t(m_appWidth),
+                               int32_t(m_appHeight), cx, cy, &wx, &wy);
+                (void)m_debug->Command(id, wx, wy);
+            }
+#endif
             break;
     }
 }

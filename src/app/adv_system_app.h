@@ -31,6 +31,7 @@ class CMciMoviePlayer;
 class CAppGalleries;
 class CGameTitle;
 class CGameMain;
+class CDebugTools;
 struct SystemData;
 
 // Check marks, greyed items and the first file item's wording of the menu bar and the popup
@@ -109,6 +110,10 @@ public:
     CAppGalleries* Galleries() { return m_galleries.get(); }
     // The backlog; null before start-up made it.
     CHistory* History() { return m_history.get(); }
+#if TESSAROY_DEBUG_TOOLS
+    // The debug tools; null before start-up read their settings.
+    CDebugTools* DebugTools() { return m_debug.get(); }
+#endif
 
     // The system sounds of the title and the menus: the click sounds "se001.ogg" (1) and
     // "se002.ogg" (2), the title and gallery music, and the volumes and mutes of the settings
@@ -182,6 +187,10 @@ private:
     std::unique_ptr<CHistory> m_history;
     std::unique_ptr<CGameTitle> m_title;
     std::unique_ptr<CAppGalleries> m_galleries;
+#if TESSAROY_DEBUG_TOOLS
+    std::unique_ptr<CDebugTools> m_debug;
+    void StartDebugTools();
+#endif
     std::function<bool()> m_storyRunning;
     std::function<void(int32_t)> m_storyRequest;
     std::function<void()> m_optionsApplied;

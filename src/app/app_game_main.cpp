@@ -8,6 +8,9 @@
 #include "app/movie_start.h"
 #include "core/error_log.h"
 #include "core/sjis.h"
+#if TESSAROY_DEBUG_TOOLS
+#include "debug/debug_tools.h"
+#endif
 #include "effects/weather_effects.h"
 #include "game/game_main.h"
 #include "persist/read_flags.h"
@@ -25,6 +28,12 @@ namespace tessaroy {
 
 std::unique_ptr<CGameMain> MakeAppGameMain(CAdvSystemApp& app) {
     GameMainContext c;
+#if TESSAROY_DEBUG_TOOLS
+    if (CDebugTools* debug = app.DebugTools()) {
+        c.perCommandWait = debug->Settings().perCommandWait == 1;
+        c.statementRun = [debug](uint32_t index) { debug->StatementRun(index); };
+    }
+#endif
     c.tasks = app.TaskManager();
     c.listeners = &app.Window().Listeners();
     c.data = app.ScriptData();

@@ -36,12 +36,16 @@ const char* UsageText() {
            "  --headless               no display and no sound device; the virtual clock\n"
            "  --frames N               end after N frames\n"
            "  --input FILE             read input events from FILE\n"
-           "  --scripts DIR            read scripts and tables from DIR instead of the script archive\n"
+           "  --scripts DIR            read scripts and tables from DIR instead of the script "
+           "archive\n"
            "  --record FILE            write what the player does to FILE, for --headless --input\n"
+           "  --capture-audio FILE     write everything the sound device plays to FILE (WAVE)\n"
            "  --screenshot N:FILE      write the frame to FILE (PNG) after frame N; may repeat\n"
            "  --answer WORD            how message boxes are answered when headless: ok, cancel, "
            "yes, no\n"
            "  --log FILE               switch the error log on and write it to FILE\n"
+           "  --renderer WHICH         draw the window with gl, software or auto (software where "
+           "there is no graphics device)\n"
            "  --help, --version\n";
 }
 
@@ -88,6 +92,8 @@ bool ParseCommandLine(const std::vector<std::string>& args, CommandLine* out, st
             if (!value(&cl.inputFile)) return fail("--input needs a file");
         } else if (a == "--record") {
             if (!value(&cl.recordFile)) return fail("--record needs a file");
+        } else if (a == "--capture-audio") {
+            if (!value(&cl.captureAudio)) return fail("--capture-audio needs a file");
         } else if (a == "--screenshot") {
             size_t colon;
             uint64_t n;
@@ -109,6 +115,10 @@ bool ParseCommandLine(const std::vector<std::string>& args, CommandLine* out, st
                 return fail("--answer: " + v + " is not ok, cancel, yes or no");
         } else if (a == "--log") {
             if (!value(&cl.logFile)) return fail("--log needs a file");
+        } else if (a == "--renderer") {
+            if (!value(&v) || (v != "auto" && v != "gl" && v != "software"))
+                return fail("--renderer needs auto, gl or software");
+            cl.renderer = v;
         } else if (a == "--help" || a == "-h") {
             cl.help = true;
         } else if (a == "--version") {

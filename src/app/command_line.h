@@ -21,10 +21,12 @@ struct CommandLine {
     uint64_t frames = 0;  // 0: no limit
     std::string inputFile;
     std::string scriptsFolder;  // loose scripts and tables read instead of the script archive
-    std::string recordFile;  // a session recording, for a later --headless --input
+    std::string recordFile;     // a session recording, for a later --headless --input
+    std::string captureAudio;   // a WAVE file that gets everything the sound device plays
     std::vector<std::pair<uint64_t, std::string>> screenshots;  // after frame N, to FILE
     int32_t answer = 1;                                         // IDOK
     std::string logFile;
+    std::string renderer = "auto";  // auto, gl or software
     bool help = false;
     bool version = false;
 };

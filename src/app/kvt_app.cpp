@@ -1,6 +1,8 @@
 // The application framework object.
 #include "app/kvt_app.h"
 
+#include <cstdio>
+
 #include "core/app_text.h"
 #include "core/error_log.h"
 #include "effects/blend_tables.h"
@@ -79,11 +81,43 @@ bool CKVTApp::InitDrawing(uint32_t backBufferMemory, int32_t useDib) {
 
 void CKVTApp::OpenSound() {
     m_window.Listeners().Register(&m_sound, 1);
+    if (!m_captureFile.empty()) {
+        // The recording sits beside the device; without a card it still runs at the clock's
+        // pace.
+        std::unique_ptr<IAudioOutput> device;
+        if (IsHeadless())
+            device = std::make_unique<NullAudioOutput>();
+        else
+            device = std::make_unique<SdlAudioOutput>();
+        auto capture = std::make_unique<WaveCaptureOutput>(std::move(device), m_captureFile);
+        WaveCaptureOutput* recorder = capture.get();
+        if (m_sound.InitWith(std::move(capture)) == 0) {
+            m_capture = recorder;
+            ErrorLog().Printf("CKVTApp: sound device %s", recorder->Name().c_str());
+            return;
+        }
+        m_captureFailed = true;
+        ErrorLog().Printf("CKVTApp: the sound cannot be recorded into %s", m_captureFile.c_str());
+        std::fprintf(stderr, "tessaroy: cannot write the audio capture %s\n",
+                     m_captureFile.c_str());
+    }
     // Headless runs play into a device that consumes the stream at the clock's pace.
     int32_t result = IsHeadless() ? m_sound.InitWith(std::make_unique<NullAudioOutput>())
                                   : m_sound.Init(m_window.Handle());
     if (result != 0)
         ErrorLog().Printf("CKVTApp: no sound device (%d); the game runs silent", result);
+}
+
+void CKVTApp::FinishAudioCapture() {
+    if (!m_capture) return;
+    m_capture->Close();
+    if (!m_capture->Ok()) {
+        m_captureFailed = true;
+        ErrorLog().Printf("CKVTApp: the audio capture %s is incomplete", m_captureFile.c_str());
+        std::fprintf(stderr, "tessaroy: the audio capture %s could not be written whole\n",
+                     m_captureFile.c_str());
+    }
+    m_capture = nullptr;
 }
 
 PixelView CKVTApp::ScreenshotFrame() {
@@ -97,7 +131,7 @@ void CKVTApp::Create(uint32_t width, uint32_t height, uint32_t backBufferMemory,
         if (folder.empty() || folder.back() != '\\') folder += '\\';
         Globals().workingFolder = folder;
     }
-    GetEffectTables().Build(static_cast<int32_t>(width), static_cast<int32_t>(height));
+    BuildEffectTablesOnFirstUse(static_cast<int32_t>(width), static_cast<int32_t>(height));
     m_width = width;
     m_height = height;
 
@@ -125,6 +159,7 @@ void CKVTApp::Create(uint32_t width, uint32_t height, uint32_t backBufferMemory,
     m_window.Show(true);
 
     Run();
+    FinishAudioCapture();
     m_window.Destroy();
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <utility>
 
 #include "app/display_mode.h"
@@ -58,6 +59,10 @@ public:
     uint64_t FramesRun() const { return m_frames; }
     // The back buffer's pixel format (0 lets the drawing side choose the screen's).
     void SetPixelFormat(int32_t format) { m_pixelFormat = format; }
+    // Records everything the sound device plays into a WAVE file; set before Create.
+    void SetAudioCaptureFile(std::string nativePath) { m_captureFile = std::move(nativePath); }
+    // True when the recording could not be made or a write to it failed.
+    bool AudioCaptureFailed() const { return m_captureFailed; }
     // What a frame dump shows: the back buffer, or the window's last frame without one.
     PixelView ScreenshotFrame();
 
@@ -73,6 +78,8 @@ protected:
     // Registers the sound device with the window and opens it; without a device the game runs
     // silent.
     void OpenSound();
+    // Stops the sound device and completes the recording of it, if one is made.
+    void FinishAudioCapture();
 
     CDraw m_draw;
     CDisplayMode m_displayMode;
@@ -85,6 +92,9 @@ protected:
     IFrameHooks* m_hooks = nullptr;
     uint64_t m_frames = 0;
     int32_t m_pixelFormat = 0;
+    std::string m_captureFile;
+    WaveCaptureOutput* m_capture = nullptr;  // owned by m_sound
+    bool m_captureFailed = false;
 };
 
 // The application pointer, set once the main window exists; null before.

@@ -391,10 +391,23 @@ void CGameMain::RunScriptStep() {
     // A script may run without ever pausing (a loop of jumps); the frame still ends.
     for (int32_t guard = 0; guard < 100000; ++guard) {
         if (m_ended) return;
+#if TESSAROY_DEBUG_TOOLS
+        const uint32_t index = data.State().position;
+#endif
         const StepResult r = data.ClassifyStatement();
+#if TESSAROY_DEBUG_TOOLS
+        if (m_ctx.statementRun) m_ctx.statementRun(index);
+#endif
         switch (r) {
             case StepResult::kExecute:
                 ExecuteCommand();
+#if TESSAROY_DEBUG_TOOLS
+                if (m_ctx.perCommandWait) {
+                    m_textPending = true;
+                    m_revealMode = 0;
+                    return;
+                }
+#endif
                 continue;
             case StepResult::kEnd:
                 EndStory(true);

@@ -93,6 +93,13 @@ struct GameMainContext {
     std::function<void(CEffectLink& link)> returnToGallery;
     GameControls controls;
     GameChoices choices;
+#if TESSAROY_DEBUG_TOOLS
+    // The debug settings' per-command wait: the story waits for a click after every ordinary
+    // command, as at a click wait.
+    bool perCommandWait = false;
+    // Told the index of every statement the statement loop has run.
+    std::function<void(uint32_t index)> statementRun;
+#endif
 };
 
 class CGameMain : public CListenerTask {

@@ -73,6 +73,7 @@ struct MixerCore {
     uint32_t writeLead = 441;
     int32_t failCreate = 0;
     uint64_t rendered = 0;
+    AudioMixer::Tap tap;
 };
 
 }  // namespace audio_detail
@@ -477,6 +478,12 @@ void AudioMixer::Render(int16_t* out, uint32_t frames) {
         out[i] = static_cast<int16_t>(v + (v < 0.0f ? -0.5f : 0.5f));
     }
     m_core->rendered += frames;
+    if (m_core->tap) m_core->tap(out, frames);
+}
+
+void AudioMixer::SetTap(Tap tap) {
+    std::lock_guard<std::mutex> lock(m_core->mutex);
+    m_core->tap = std::move(tap);
 }
 
 void AudioMixer::SetWriteLead(uint32_t frames) {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -117,6 +118,11 @@ public:
     // How far ahead of the play cursor a buffer's write cursor stands, in output frames (the
     // output device's own latency).
     void SetWriteLead(uint32_t frames);
+
+    // Sees every block Render makes (interleaved stereo frames), on the rendering thread
+    // before Render returns: a recording of what the output plays. An empty one removes it.
+    using Tap = std::function<void(const int16_t* frames, uint32_t count)>;
+    void SetTap(Tap tap);
 
     // The primary format asked for at start-up; the output stays 44,100 Hz 16-bit stereo and
     // this only records the request.

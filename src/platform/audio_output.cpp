@@ -163,4 +163,58 @@ std::vector<int16_t> CaptureAudioOutput::Capture(uint32_t frames) {
     return out;
 }
 
+WaveCaptureOutput::WaveCaptureOutput(std::unique_ptr<IAudioOutput> device, std::string nativePath)
+    : m_device(std::move(device)), m_path(std::move(nativePath)) {}
+
+WaveCaptureOutput::~WaveCaptureOutput() {
+    Close();
+}
+
+int32_t WaveCaptureOutput::Open(AudioMixer* mixer) {
+    Close();
+    if (!mixer) return 1;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (!m_writer.Open(m_path, AudioMixer::kOutputChannels, AudioMixer::kOutputRate))
+            return kFileError;
+        m_ok = true;
+    }
+    m_mixer = mixer;
+    mixer->SetTap([this](const int16_t* frames, uint32_t count) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_writer.Append(frames, static_cast<size_t>(count) * AudioMixer::kOutputChannels);
+    });
+    if (!m_device || m_device->Open(mixer) != 0) {
+        m_device = std::make_unique<NullAudioOutput>();
+        if (m_device->Open(mixer) != 0) {
+            Close();
+            return 2;
+        }
+    }
+    return 0;
+}
+
+void WaveCaptureOutput::Close() {
+    if (m_device) m_device->Close();
+    // The mixer takes its own lock to change the tap: no block is being written after this.
+    if (m_mixer) m_mixer->SetTap(nullptr);
+    m_mixer = nullptr;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_writer.IsOpen() && !m_writer.Finish()) m_ok = false;
+}
+
+std::string WaveCaptureOutput::Name() const {
+    return "wave:" + m_path + " beside " + (m_device ? m_device->Name() : std::string("nothing"));
+}
+
+bool WaveCaptureOutput::Ok() const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_ok && !m_writer.Failed();
+}
+
+uint64_t WaveCaptureOutput::FramesWritten() const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_writer.FramesWritten();
+}
+
 }  // namespace tessaroy

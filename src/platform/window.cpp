@@ -8,9 +8,13 @@
 #include <imgui_impl_sdlrenderer.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <future>
 #include <map>
 #include <set>
+#include <system_error>
 
+#include "platform/environment.h"
 #include "platform/menu.h"
 #include "platform/text_codec.h"
 
@@ -22,6 +26,10 @@ bool g_headless = false;
 WindowHandle g_capture = nullptr;
 std::map<WindowHandle, PlatformWindow*> g_windows;
 bool g_videoUp = false;
+RendererChoice g_rendererChoice = RendererChoice::kAuto;
+// The menu font's file, looked up by fontconfig (some tens of milliseconds reading its
+// configuration) while SDL connects to the display and the window comes up.
+std::shared_future<std::string> g_menuFontFile;
 constexpr float kMenuFontPx = 16.0f;
 // UI frames drawn after each input event, so ImGui settles what the input changed.
 constexpr int32_t kUiFramesAfterInput = 3;
@@ -158,8 +166,54 @@ void ClientToWindow(const Viewport& vp, int32_t picW, int32_t picH, int32_t cx, 
     *wy = vp.y + static_cast<int32_t>((int64_t(cy) * 2 + 1) * vp.h / (int64_t(picH) * 2));
 }
 
+void SetRendererChoice(RendererChoice choice) {
+    g_rendererChoice = choice;
+}
+
+bool UsesSoftwareRenderer(RendererChoice choice, bool graphicsDevice, bool softwareGlForced) {
+    if (choice != RendererChoice::kAuto) return choice == RendererChoice::kSoftware;
+    return !graphicsDevice || softwareGlForced;
+}
+
+bool HaveGraphicsDevice(const std::string& devFolder) {
+    std::error_code ec;
+    if (std::filesystem::exists(devFolder + "/nvidiactl", ec)) return true;
+    for (const auto& e : std::filesystem::directory_iterator(devFolder + "/dri", ec)) {
+        const std::string name = e.path().filename().string();
+        if (name.rfind("card", 0) == 0 || name.rfind("renderD", 0) == 0) return true;
+    }
+    return false;
+}
+
+namespace {
+bool SoftwareGlForced() {
+    std::optional<std::string> v = EnvironmentValue("LIBGL_ALWAYS_SOFTWARE");
+    return v && !v->empty() && *v != "0" && *v != "false";
+}
+
+SDL_Renderer* CreateRenderer(SDL_Window* w) {
+    const bool software =
+        UsesSoftwareRenderer(g_rendererChoice, HaveGraphicsDevice(), SoftwareGlForced());
+    SDL_Renderer* r = nullptr;
+    if (!software) r = SDL_CreateRenderer(w, -1, SDL_RENDERER_ACCELERATED);
+    if (r) return r;
+    // The window's own pixels through the X server's shared memory: left to itself, SDL would
+    // make a GL context to judge whether a GL texture suits better, loading the GL driver after
+    // all.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    return SDL_CreateRenderer(w, -1, SDL_RENDERER_SOFTWARE);
+}
+}  // namespace
+
 bool InitPlatformVideo(bool headless) {
     g_headless = headless;
+    if (!headless && !g_menuFontFile.valid()) {
+        try {
+            g_menuFontFile = std::async(std::launch::async, JapaneseFontFile).share();
+        } catch (const std::system_error&) {
+            // No thread to spare: the window looks the font up itself.
+        }
+    }
     if (headless) {
         SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
         SDL_SetHint(SDL_HINT_AUDIODRIVER, "dummy");
@@ -207,6 +261,22 @@ struct PlatformWindow::Impl {
     uint32_t popupChoice = 0;
     // An open modal dialog's drawing.
     const std::function<void()>* modal = nullptr;
+    // The modeless tool windows and whether any is open.
+    std::function<void()> tools;
+    std::function<bool()> toolsOpen;
+    // Pictures the UI shows, by key, with the pixels they were made from.
+    struct Picture {
+        SDL_Texture* texture = nullptr;
+        int32_t w = 0, h = 0;
+    };
+    std::map<int32_t, Picture> pictures;
+    std::vector<uint32_t> pictureScratch;
+    bool ToolsOpen() const { return tools && toolsOpen && toolsOpen(); }
+    void FreePictures() {
+        for (auto& [key, p] : pictures)
+            if (p.texture) SDL_DestroyTexture(p.texture);
+        pictures.clear();
+    }
 
     void NoteText(const std::string& utf8) {
         // Three-byte sequences at most: the atlas holds the basic plane only.
@@ -288,8 +358,7 @@ WindowHandle PlatformWindow::Create(const std::string& titleCp932, int32_t x, in
             SDL_SetWindowIcon(w, icon);
             SDL_FreeSurface(icon);
         }
-        m_impl->renderer = SDL_CreateRenderer(w, -1, SDL_RENDERER_ACCELERATED);
-        if (!m_impl->renderer) m_impl->renderer = SDL_CreateRenderer(w, -1, SDL_RENDERER_SOFTWARE);
+        m_impl->renderer = CreateRenderer(w);
         if (m_impl->renderer) {
             IMGUI_CHECKVERSION();
             ImGui::CreateContext();
@@ -303,7 +372,7 @@ WindowHandle PlatformWindow::Create(const std::string& titleCp932, int32_t x, in
             ImGui_ImplSDL2_InitForSDLRenderer(w);
             ImGui_ImplSDLRenderer_Init(m_impl->renderer);
             m_impl->imgui = true;
-            m_impl->fontFile = JapaneseFontFile();
+            m_impl->fontFile = g_menuFontFile.valid() ? g_menuFontFile.get() : JapaneseFontFile();
         }
         SDL_StopTextInput();
     }
@@ -320,6 +389,7 @@ WindowHandle PlatformWindow::Create(const std::string& titleCp932, int32_t x, in
             m_impl->imgui = false;
         }
         if (m_impl->texture) SDL_DestroyTexture(m_impl->texture);
+        m_impl->FreePictures();
         if (m_impl->renderer) SDL_DestroyRenderer(m_impl->renderer);
         if (m_impl->arrow) SDL_FreeCursor(m_impl->arrow);
         SDL_DestroyWindow(m_impl->window);
@@ -508,10 +578,16 @@ void PlatformWindow::Present(const PixelView& frame, const FrameRect& dirty) {
     if (m_impl->renderOwed || UiActive()) Render();
 }
 
+bool PlatformWindow::SoftwareRenderer() const {
+    SDL_RendererInfo info;
+    return m_impl->renderer && SDL_GetRendererInfo(m_impl->renderer, &info) == 0 &&
+           (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+}
+
 bool PlatformWindow::UiActive() const {
     const Impl& d = *m_impl;
     if (!d.imgui) return false;
-    if (d.popup || d.modal || d.uiFramesOwed > 0) return true;
+    if (d.popup || d.modal || d.uiFramesOwed > 0 || d.ToolsOpen()) return true;
     bool menuBar = m_menu && (!m_fullScreen || m_fsMenuShown);
     if (!menuBar) return false;
     // A menu open or hovered, or menu texts changed since the last UI frame.
@@ -583,7 +659,8 @@ void PlatformWindow::Render() {
         SDL_RenderCopy(d.renderer, d.texture, nullptr, &dst);
     }
     bool menuBar = m_menu && (!m_fullScreen || m_fsMenuShown) && !d.modal;
-    if (d.imgui && (menuBar || d.popup || d.modal)) {
+    const bool tools = !d.modal && d.ToolsOpen();
+    if (d.imgui && (menuBar || d.popup || d.modal || tools)) {
         // Texts may have changed since the menus were put up (the first file item's wording).
         if (d.notedRevision != CMenu::TextRevision()) {
             d.notedRevision = CMenu::TextRevision();
@@ -619,6 +696,7 @@ void PlatformWindow::Render() {
                 d.popup = nullptr;  // closed: chosen, or dismissed by a click elsewhere
             }
         }
+        if (tools) d.tools();
         if (d.modal) (*d.modal)();
         ImGui::Render();
         ImGui_ImplSDLRenderer_RenderDrawData(ImGui::GetDrawData());
@@ -693,6 +771,30 @@ bool PlatformWindow::RunModal(const std::function<void()>& draw,
 
 void PlatformWindow::NoteUiText(const std::string& utf8) {
     m_impl->NoteText(utf8);
+}
+
+void PlatformWindow::SetToolWindows(std::function<void()> draw, std::function<bool()> open) {
+    m_impl->tools = std::move(draw);
+    m_impl->toolsOpen = std::move(open);
+    m_impl->renderOwed = true;
+}
+
+void* PlatformWindow::UiPicture(int32_t key, const PixelView& picture) {
+    Impl& d = *m_impl;
+    if (!d.renderer || picture.Empty()) return nullptr;
+    Impl::Picture& p = d.pictures[key];
+    if (!p.texture || p.w != picture.width || p.h != picture.height) {
+        if (p.texture) SDL_DestroyTexture(p.texture);
+        p.texture = SDL_CreateTexture(d.renderer, SDL_PIXELFORMAT_RGB888,
+                                      SDL_TEXTUREACCESS_STREAMING, picture.width, picture.height);
+        p.w = picture.width;
+        p.h = picture.height;
+        if (!p.texture) return nullptr;
+    }
+    d.pictureScratch.resize(static_cast<size_t>(p.w) * p.h);
+    ConvertToXrgb8888(picture, FrameRect{0, 0, p.w, p.h}, d.pictureScratch.data(), p.w);
+    SDL_UpdateTexture(p.texture, nullptr, d.pictureScratch.data(), p.w * 4);
+    return p.texture;
 }
 
 void PlatformWindow::PumpEvents() {

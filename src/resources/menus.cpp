@@ -12,7 +12,7 @@ std::string S(std::string_view utf8) {
     return cp ? *cp : std::string(utf8);
 }
 
-void BuildMenuBar(CMenu& bar, bool debug) {
+void BuildMenuBar(CMenu& bar, [[maybe_unused]] bool debug) {
     CMenu& file = bar.AppendPopup(S("ﾌｧｲﾙ(&F)"));
     file.AppendItem(ID_RETURN_TITLE, S("ﾀｲﾄﾙへ戻る(&R)"));
     file.AppendItem(ID_SAVE, S("セーブ(&S)"));
@@ -44,11 +44,13 @@ void BuildMenuBar(CMenu& bar, bool debug) {
     CMenu& help = bar.AppendPopup(S("ﾍﾙﾌﾟ(&H)"));
     help.AppendItem(ID_VERSION, S("ﾊﾞｰｼﾞｮﾝ情報(&V)"));
 
+#if TESSAROY_DEBUG_TOOLS
     if (debug) {
         CMenu& dbg = bar.AppendPopup(S("ﾃﾞﾊﾞｯｸﾞ(&D)"));
         dbg.AppendItem(ID_SCRIPT_VIEWER, S("ｽｸﾘﾌﾟﾄﾋﾞｭｱ"));
         dbg.AppendItem(ID_TASK_VIEWER, S("ﾀｽｸﾋﾞｭｱ"));
     }
+#endif
 }
 
 void BuildPopup(CMenu& popup) {
@@ -87,9 +89,12 @@ std::unique_ptr<CMenu> LoadMenuResource(uint32_t id) {
         case IDR_MENU_MAIN:
             BuildMenuBar(*menu, false);
             break;
+#if TESSAROY_DEBUG_TOOLS
+        // Only a build with the debug tools has the menu bar with the debug popup.
         case IDR_MENU_DEBUG:
             BuildMenuBar(*menu, true);
             break;
+#endif
         case IDR_MENU_POPUP:
             BuildPopup(*menu);
             break;

@@ -57,7 +57,8 @@ enum MenuCommand : uint32_t {
     ID_HIDDEN_SKIP = 40103,
 };
 
-// The menu with that resource id, or null for an unknown id.
+// The menu with that resource id, or null for an unknown id. The debug menu bar exists only in a
+// build with the debug tools.
 std::unique_ptr<CMenu> LoadMenuResource(uint32_t id);
 
 }  // namespace tessaroy

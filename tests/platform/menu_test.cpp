@@ -39,17 +39,26 @@ TEST(Menu, DisplayTextDropsAccessMarksOutsideTwoByteCharacters) {
 
 TEST(Menu, TheProgramsMenusHoldTheirCommands) {
     auto bar = LoadMenuResource(IDR_MENU_MAIN);
-    auto debug = LoadMenuResource(IDR_MENU_DEBUG);
     auto popup = LoadMenuResource(IDR_MENU_POPUP);
-    ASSERT_TRUE(bar && debug && popup);
+    ASSERT_TRUE(bar && popup);
     EXPECT_EQ(LoadMenuResource(5), nullptr);
     for (uint32_t id :
          {40010u, 40011u, 40012u, 40013u, 40014u, 40015u, 40016u, 40032u, 40033u, 40034u, 40035u,
           40037u, 40038u, 40040u, 40041u, 40042u, 40046u, 40101u, 40103u})
         EXPECT_NE(bar->FindItem(id), nullptr) << id;
     EXPECT_EQ(bar->FindItem(ID_TASK_VIEWER), nullptr);
+    EXPECT_EQ(bar->FindItem(ID_SCRIPT_VIEWER), nullptr);
+    // The debug menu bar is the same plus the debug popup, and only where the debug tools are
+    // built in.
+    auto debug = LoadMenuResource(IDR_MENU_DEBUG);
+#if TESSAROY_DEBUG_TOOLS
+    ASSERT_NE(debug, nullptr);
+    EXPECT_EQ(debug->ItemCount(), bar->ItemCount() + 1);
     EXPECT_NE(debug->FindItem(ID_SCRIPT_VIEWER), nullptr);
     EXPECT_NE(debug->FindItem(ID_TASK_VIEWER), nullptr);
+#else
+    EXPECT_EQ(debug, nullptr);
+#endif
     for (uint32_t id = 40073; id <= 40095; ++id) {
         bool used = id == 40073 || id == 40074 || (id >= 40078 && id <= 40080) || id == 40082 ||
                     (id >= 40084 && id <= 40095);

@@ -1,9 +1,11 @@
 // The real mixer on real time: a sound played into the null device, streams refilled on the
 // timer thread while the main thread plays, pauses and releases them, and the sound card
-// through SDL when one can be opened.
+// through SDL when one can be opened; the recording of what a device plays into a WAVE file.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <atomic>
+
 #include <cstdlib>
 
 #include "core/error_log.h"
@@ -12,6 +14,8 @@
 #include "sound/sound_buffer.h"
 #include "sound/sound_manager.h"
 #include "support/audio_fixtures.h"
+#include "support/sound_capture.h"
+#include "support/temp_dir.h"
 
 using namespace tessaroy;
 
@@ -104,6 +108,91 @@ TEST(Device, WithoutADeviceEveryOperationFailsQuietly) {
     EXPECT_NE(manager.CreateBuffer(&buffer, wave.data(), static_cast<uint32_t>(wave.size()), 1), 0);
     EXPECT_EQ(buffer.Play(0), CSoundBuffer::kNoBuffer);
     EXPECT_EQ(manager.Mixer(), nullptr);
+}
+
+// A device that never opens, as a machine without a sound card.
+class NoCard final : public IAudioOutput {
+public:
+    int32_t Open(AudioMixer*) override { return 3; }
+    void Close() override {}
+    std::string Name() const override { return "no card"; }
+};
+
+TEST(Device, TheRecordingHoldsExactlyWhatTheDevicePlayed) {
+    testsupport::TempDir dir;
+    const std::string path = dir.File("out.wav");
+    std::vector<int16_t> played;
+    {
+        CSoundManager manager;
+        auto card = std::make_unique<CaptureAudioOutput>();
+        CaptureAudioOutput* device = card.get();
+        auto recorder = std::make_unique<WaveCaptureOutput>(std::move(card), path);
+        WaveCaptureOutput* capture = recorder.get();
+        ASSERT_EQ(manager.InitWith(std::move(recorder)), CSoundManager::kInitOk);
+        auto wave = fixtures::PcmWave(fixtures::PatternPcm(3000, 2), 2, 44100);
+        CSoundBuffer buffer;
+        ASSERT_EQ(manager.CreateBuffer(&buffer, wave.data(), static_cast<uint32_t>(wave.size()), 1),
+                  0);
+        played = device->Capture(100);  // silence before the sound
+        ASSERT_EQ(buffer.Play(0), CSoundBuffer::kPlayed);
+        for (uint32_t n : {1000u, 7u, 2500u}) {
+            auto block = device->Capture(n);
+            played.insert(played.end(), block.begin(), block.end());
+        }
+        EXPECT_EQ(capture->FramesWritten(), 3607u);
+        capture->Close();
+        EXPECT_TRUE(capture->Ok());
+        const auto file = testsupport::ReadSoundCapture(path);
+        ASSERT_TRUE(file.whole) << file.why;
+        EXPECT_EQ(file.samples, played);
+        EXPECT_EQ(file.samples[2 * 100], fixtures::PatternSample(0));
+        buffer.Release();
+    }
+    // The manager closes its device again as it goes: the file stays as it was.
+    EXPECT_EQ(testsupport::ReadSoundCapture(path).samples, played);
+}
+
+TEST(Device, TheRecordingFollowsTheVirtualClockWithoutASoundCard) {
+    testsupport::TempDir dir;
+    VirtualClock clock(500);
+    SetCurrentClock(&clock);
+    TimerService::ResetGlobal();
+    {
+        CSoundManager manager;
+        auto recorder =
+            std::make_unique<WaveCaptureOutput>(std::make_unique<NoCard>(), dir.File("a.wav"));
+        WaveCaptureOutput* capture = recorder.get();
+        ASSERT_EQ(manager.InitWith(std::move(recorder)), CSoundManager::kInitOk);
+        EXPECT_NE(capture->Name().find("null"), std::string::npos) << capture->Name();
+        clock.Advance(1000);
+        EXPECT_EQ(capture->FramesWritten(), 44100u);
+    }
+    TimerService::ResetGlobal();
+    SetCurrentClock(nullptr);
+    const auto file = testsupport::ReadSoundCapture(dir.File("a.wav"));
+    ASSERT_TRUE(file.whole) << file.why;
+    EXPECT_EQ(file.Frames(), 44100u);
+    EXPECT_EQ(file.Peak(0, 1000), 0);
+}
+
+TEST(Device, ARecordingThatCannotBeWrittenIsReported) {
+    // A folder that does not exist: the device is not opened at all.
+    testsupport::TempDir dir;
+    CSoundManager manager;
+    auto recorder = std::make_unique<WaveCaptureOutput>(std::make_unique<CaptureAudioOutput>(),
+                                                        dir.File("none/out.wav"));
+    EXPECT_EQ(recorder->Open(manager.Mixer()), 1) << "no mixer";
+    AudioMixer mixer;
+    EXPECT_EQ(recorder->Open(&mixer), WaveCaptureOutput::kFileError);
+    // A full disk: the writes fail, and the recorder says so once it is closed.
+    if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+    auto card = std::make_unique<CaptureAudioOutput>();
+    CaptureAudioOutput* device = card.get();
+    WaveCaptureOutput full(std::move(card), "/dev/full");
+    ASSERT_EQ(full.Open(&mixer), 0);
+    for (int i = 0; i < 20; ++i) device->Capture(44100);
+    full.Close();
+    EXPECT_FALSE(full.Ok());
 }
 
 }  // namespace
