@@ -147,10 +147,11 @@ TEST(DebugRun, DamagedSettingsFilesStartTheGame) {
         auto r = e2e::Run(
             {e2e::ProgramPath(), "--headless", "--install-file", install, "--frames", "20"});
         EXPECT_EQ(r.status, c.status) << r.err;
-        if (c.status == 1)
+        if (c.status == 1) {
             EXPECT_NE(r.err.find("messagebox: ERROR: hensu.csvファイルが読み込めませんでした"),
                       std::string::npos)
                 << r.err;
+        }
     }
 }
 
