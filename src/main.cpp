@@ -64,6 +64,9 @@ int main(int argc, char** argv) {
         recordingClock.emplace();
         SetCurrentClock(&*recordingClock);
     }
+    SetRendererChoice(cl.renderer == "gl"         ? RendererChoice::kGl
+                      : cl.renderer == "software" ? RendererChoice::kSoftware
+                                                  : RendererChoice::kAuto);
     if (!InitPlatformVideo(cl.headless)) {
         ShowMessageBox(nullptr, "The display cannot be opened.", "ERROR", MB_OK);
         return CAdvSystemApp::kExitFailed;

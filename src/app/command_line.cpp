@@ -44,6 +44,8 @@ const char* UsageText() {
            "  --answer WORD            how message boxes are answered when headless: ok, cancel, "
            "yes, no\n"
            "  --log FILE               switch the error log on and write it to FILE\n"
+           "  --renderer WHICH         draw the window with gl, software or auto (software where "
+           "there is no graphics device)\n"
            "  --help, --version\n";
 }
 
@@ -113,6 +115,10 @@ bool ParseCommandLine(const std::vector<std::string>& args, CommandLine* out, st
                 return fail("--answer: " + v + " is not ok, cancel, yes or no");
         } else if (a == "--log") {
             if (!value(&cl.logFile)) return fail("--log needs a file");
+        } else if (a == "--renderer") {
+            if (!value(&v) || (v != "auto" && v != "gl" && v != "software"))
+                return fail("--renderer needs auto, gl or software");
+            cl.renderer = v;
         } else if (a == "--help" || a == "-h") {
             cl.help = true;
         } else if (a == "--version") {

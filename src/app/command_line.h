@@ -26,6 +26,7 @@ struct CommandLine {
     std::vector<std::pair<uint64_t, std::string>> screenshots;  // after frame N, to FILE
     int32_t answer = 1;                                         // IDOK
     std::string logFile;
+    std::string renderer = "auto";  // auto, gl or software
     bool help = false;
     bool version = false;
 };

@@ -131,7 +131,7 @@ void CKVTApp::Create(uint32_t width, uint32_t height, uint32_t backBufferMemory,
         if (folder.empty() || folder.back() != '\\') folder += '\\';
         Globals().workingFolder = folder;
     }
-    GetEffectTables().Build(static_cast<int32_t>(width), static_cast<int32_t>(height));
+    BuildEffectTablesOnFirstUse(static_cast<int32_t>(width), static_cast<int32_t>(height));
     m_width = width;
     m_height = height;
 

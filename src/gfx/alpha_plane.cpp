@@ -31,11 +31,11 @@ CAlphaPlane::~CAlphaPlane() {
     Release();
 }
 
-int32_t CAlphaPlane::Allocate(int32_t width, int32_t height) {
+int32_t CAlphaPlane::Allocate(int32_t width, int32_t height, bool zeroed) {
     if (m_data) return kHoldsData;
     const int64_t bytes = AllocationSize(width, height);
     if (bytes == 0) return kOutOfMemory;
-    std::unique_ptr<uint8_t[]> block(new (std::nothrow) uint8_t[static_cast<size_t>(bytes)]);
+    PixelBlock block = AllocatePixelBlock(static_cast<size_t>(bytes), zeroed);
     if (!block) return kOutOfMemory;
     std::vector<uint8_t*> rows;
     try {
@@ -56,16 +56,13 @@ int32_t CAlphaPlane::Allocate(int32_t width, int32_t height) {
 }
 
 int32_t CAlphaPlane::Create(int32_t width, int32_t height) {
-    const int32_t r = Allocate(width, height);
-    if (r != kCreated) return r;
-    std::memset(m_data, 0, static_cast<size_t>(m_width) * static_cast<size_t>(m_height));
-    return kCreated;
+    return Allocate(width, height, true);
 }
 
 int32_t CAlphaPlane::CreateFromBytes(int32_t width, int32_t height, const uint8_t* source) {
     if (m_data) return kHoldsData;
     if (!source) return kOutOfMemory;
-    const int32_t r = Allocate(width, height);
+    const int32_t r = Allocate(width, height, false);
     if (r != kCreated) return r;
     for (int32_t y = 0; y < m_height; ++y)
         std::memcpy(m_rows[static_cast<size_t>(y)],

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "gfx/pixel_block.h"
 #include "platform/pixel_view.h"
 
 namespace tessaroy {
@@ -65,11 +66,12 @@ public:
     PlaneView View() const { return PlaneView{m_data, m_width, m_height, m_width}; }
 
 private:
-    int32_t Allocate(int32_t width, int32_t height);
+    // Zeroed, or left for the caller to fill.
+    int32_t Allocate(int32_t width, int32_t height, bool zeroed);
 
     uint8_t* m_data = nullptr;
     std::vector<uint8_t*> m_rows;
-    std::unique_ptr<uint8_t[]> m_allocation;
+    PixelBlock m_allocation;
     int32_t m_height = 0;
     int32_t m_width = 0;
 };

@@ -3,6 +3,10 @@
 
 #include <cstring>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
 #include "gfx/clip.h"
 
 namespace tessaroy {
@@ -85,6 +89,81 @@ void ConvertRows(const PixelView& dst, const PixelView& src, const BlitRect& b) 
         for (int32_t x = 0; x < b.w; ++x)
             Pixel<D>::Put(d + x * Pixel<D>::kBytes, Pixel<S>::Get(s + x * Pixel<S>::kBytes));
     }
+}
+
+// 24-bit rows into each device layout, the pixel for pixel copies above on four pixels at once:
+// every picture is loaded this way.
+template <int32_t D>
+void Row888(const uint8_t* s, uint8_t* d, int32_t w) {
+    for (int32_t x = 0; x < w; ++x)
+        Pixel<D>::Put(d + x * Pixel<D>::kBytes, Pixel<kPixelFormat888>::Get(s + x * 3));
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// Four pixels as 0RGB words (the top byte 0).
+__attribute__((target("ssse3"))) inline __m128i Load4Rgb(const uint8_t* s) {
+    const __m128i spread = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+    return _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s)), spread);
+}
+
+// The 16-bit pixel of each 0RGB word, in its low half: red, green, blue each shifted right
+// by its own amount and masked.
+template <int32_t D>
+__attribute__((target("ssse3"))) inline __m128i Pack16(__m128i p) {
+    constexpr bool k565 = D == kPixelFormat565;
+    const __m128i r =
+        _mm_and_si128(_mm_srli_epi32(p, k565 ? 8 : 9), _mm_set1_epi32(k565 ? 0xF800 : 0x7C00));
+    const __m128i g =
+        _mm_and_si128(_mm_srli_epi32(p, k565 ? 5 : 6), _mm_set1_epi32(k565 ? 0x07E0 : 0x03E0));
+    const __m128i b = _mm_and_si128(_mm_srli_epi32(p, 3), _mm_set1_epi32(0x001F));
+    return _mm_or_si128(_mm_or_si128(r, g), b);
+}
+
+template <int32_t D>
+__attribute__((target("ssse3"))) void Row888Ssse3(const uint8_t* s, uint8_t* d, int32_t w) {
+    int32_t x = 0;
+    // A load takes 16 bytes for the 12 it uses: it stays inside the row while 6 pixels remain.
+    if constexpr (D == kPixelFormat8888) {
+        for (; x + 6 <= w; x += 4)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x * 4), Load4Rgb(s + x * 3));
+    } else {
+        const __m128i low = _mm_setr_epi8(0, 1, 4, 5, 8, 9, 12, 13, -1, -1, -1, -1, -1, -1, -1, -1);
+        for (; x + 10 <= w; x += 8) {
+            const __m128i a = _mm_shuffle_epi8(Pack16<D>(Load4Rgb(s + x * 3)), low);
+            const __m128i b = _mm_shuffle_epi8(Pack16<D>(Load4Rgb(s + x * 3 + 12)), low);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x * 2), _mm_unpacklo_epi64(a, b));
+        }
+    }
+    Row888<D>(s + x * 3, d + x * Pixel<D>::kBytes, w - x);
+}
+#endif
+
+template <int32_t D>
+void Convert888Rows(const PixelView& dst, const PixelView& src, const BlitRect& b) {
+#if defined(__x86_64__) || defined(__i386__)
+    static const bool ssse3 = __builtin_cpu_supports("ssse3");
+    auto row = ssse3 ? Row888Ssse3<D> : Row888<D>;
+#else
+    auto row = Row888<D>;
+#endif
+    for (int32_t r = 0; r < b.h; ++r)
+        row(src.Row(b.srcY + r) + b.srcX * 3, dst.Row(b.dstY + r) + b.dstX * Pixel<D>::kBytes, b.w);
+}
+
+template <>
+void ConvertRows<kPixelFormat888, kPixelFormat8888>(const PixelView& dst, const PixelView& src,
+                                                    const BlitRect& b) {
+    Convert888Rows<kPixelFormat8888>(dst, src, b);
+}
+template <>
+void ConvertRows<kPixelFormat888, kPixelFormat565>(const PixelView& dst, const PixelView& src,
+                                                   const BlitRect& b) {
+    Convert888Rows<kPixelFormat565>(dst, src, b);
+}
+template <>
+void ConvertRows<kPixelFormat888, kPixelFormat555>(const PixelView& dst, const PixelView& src,
+                                                   const BlitRect& b) {
+    Convert888Rows<kPixelFormat555>(dst, src, b);
 }
 
 int32_t Layout(int32_t format) {

@@ -92,16 +92,17 @@ int32_t CDIB::Allocate(int32_t width, int32_t height) {
     if (width <= 0 || height <= 0 || width > bmp::kMaxDimension || height > bmp::kMaxDimension)
         return kFailed;
     const int32_t pitch = DibPitch(width);
-    std::vector<uint8_t> section;
+    PixelBlock section =
+        AllocatePixelBlock(static_cast<size_t>(pitch) * static_cast<size_t>(height + 2), true);
+    if (!section) return kFailed;
     try {
-        section.assign(static_cast<size_t>(pitch) * static_cast<size_t>(height + 2), 0);
         m_rows.assign(static_cast<size_t>(height), nullptr);
     } catch (const std::bad_alloc&) {
         m_rows.clear();
         return kFailed;
     }
     m_section = std::move(section);
-    m_pixels = m_section.data();
+    m_pixels = m_section.get();
     m_width = width;
     m_height = height;
     m_pitch = pitch;
@@ -163,36 +164,66 @@ int32_t CDIB::CreateFromMemory(const uint8_t* bytes, size_t size) {
     return kOk;
 }
 
-int32_t CDIB::Read(const std::string& name, CArchive* archive) {
-    if (m_valid) return kFailed;
+namespace {
+// The file's bytes; kFailed (logged) when the name is too long or the picture missing or
+// unreadable.
+int32_t ReadPictureBytes(const std::string& name, CArchive* archive, std::vector<uint8_t>* bytes) {
     if (name.size() > kMaxPictureName) {
         ErrorLog().Printf("CDIB::Read: name longer than %zu characters", kMaxPictureName);
-        return kFailed;
+        return CDIB::kFailed;
     }
-    std::vector<uint8_t> bytes;
     if (archive) {
         uint32_t size = 0;
-        if (archive->GetSize(name, &size) == 0) return kFailed;
+        if (archive->GetSize(name, &size) == 0) return CDIB::kFailed;
         try {
-            bytes.resize(size);
+            bytes->resize(size);
         } catch (const std::bad_alloc&) {
             ErrorLog().Printf("CDIB::Read: no memory for %s (%u bytes)", name.c_str(), size);
-            return kFailed;
+            return CDIB::kFailed;
         }
-        if (size == 0 || archive->Read(name, bytes.data(), bytes.size()) == 0) {
+        if (size == 0 || archive->Read(name, bytes->data(), bytes->size()) == 0) {
             ErrorLog().Printf("CDIB::Read: cannot read %s", name.c_str());
-            return kFailed;
+            return CDIB::kFailed;
         }
-    } else {
-        auto file = ReadWholeFile(NativePath(WorkingFolder() + name));
-        if (!file) return kFailed;
-        bytes = std::move(*file);
+        return CDIB::kOk;
     }
+    auto file = ReadWholeFile(NativePath(CDIB::WorkingFolder() + name));
+    if (!file) return CDIB::kFailed;
+    *bytes = std::move(*file);
+    return CDIB::kOk;
+}
+
+void LogInvalidPicture(const std::string& name) {
+    ErrorLog().Printf("CDIB::Readで無効なフォーマットのファイル %s", name.c_str());
+}
+}  // namespace
+
+int32_t CDIB::Read(const std::string& name, CArchive* archive) {
+    if (m_valid) return kFailed;
+    std::vector<uint8_t> bytes;
+    if (const int32_t result = ReadPictureBytes(name, archive, &bytes)) return result;
     m_name = name;
     const int32_t result = CreateFromMemory(bytes.data(), bytes.size());
-    if (result == kInvalidFormat)
-        ErrorLog().Printf("CDIB::Readで無効なフォーマットのファイル %s", name.c_str());
+    if (result == kInvalidFormat) LogInvalidPicture(name);
     return result;
+}
+
+int32_t ReadPictureFile(const std::string& name, CArchive* archive, std::vector<uint8_t>* bytes,
+                        BmpLayout* layout) {
+    if (const int32_t result = ReadPictureBytes(name, archive, bytes)) return result;
+    if (const char* why = CheckBmpLayout(bytes->data(), bytes->size(), layout)) {
+        ErrorLog().Printf("CDIB::CreateFromMemory: %s (%zu bytes)", why, bytes->size());
+        LogInvalidPicture(name);
+        return CDIB::kInvalidFormat;
+    }
+    return CDIB::kOk;
+}
+
+PixelView BmpRows(const std::vector<uint8_t>& bytes, const BmpLayout& layout) {
+    // The last row of the file is the top one.
+    uint8_t* top = const_cast<uint8_t*>(bytes.data()) + layout.pixelOffset +
+                   static_cast<uint64_t>(layout.height - 1) * layout.stride;
+    return PixelView{top, layout.width, layout.height, -layout.stride, kPixelFormatDib};
 }
 
 void CDIB::Free() {
@@ -201,8 +232,7 @@ void CDIB::Free() {
     m_rows.clear();
     m_rows.shrink_to_fit();
     m_dc = CDeviceContext();
-    m_section.clear();
-    m_section.shrink_to_fit();
+    m_section.reset();
     m_pixels = nullptr;
     m_imageSize = 0;
     m_width = 0;

@@ -11,6 +11,7 @@
 
 #include "gfx/alpha_plane.h"
 #include "gfx/device_context.h"
+#include "gfx/pixel_block.h"
 #include "platform/pixel_view.h"
 #include "task/msg_listener.h"
 
@@ -110,7 +111,7 @@ private:
     int32_t m_width = 0;
     int32_t m_height = 0;
     std::string m_name = "none";
-    std::vector<uint8_t> m_section;  // height + 2 rows of pitch bytes
+    PixelBlock m_section;  // height + 2 rows of pitch bytes, zeroed
     int64_t m_imageSize = 0;
     int32_t m_valid = 0;
 };
@@ -123,5 +124,12 @@ struct BmpLayout {
     bool hasAlpha = false;
 };
 const char* CheckBmpLayout(const uint8_t* bytes, size_t size, BmpLayout* layout);
+
+// A picture file's bytes and layout, read as CDIB::Read reads them (the same results and log
+// lines), for a reader that converts the rows itself.
+int32_t ReadPictureFile(const std::string& name, CArchive* archive, std::vector<uint8_t>* bytes,
+                        BmpLayout* layout);
+// The pixel rows of a checked picture file, top row first (format 0); valid while bytes live.
+PixelView BmpRows(const std::vector<uint8_t>& bytes, const BmpLayout& layout);
 
 }  // namespace tessaroy

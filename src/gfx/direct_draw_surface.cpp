@@ -28,7 +28,7 @@ int32_t CDirectDrawSurface::WndProc(WindowHandle, uint32_t msg, uintptr_t, intpt
 }
 
 int32_t CDirectDrawSurface::AllocateMemory(int32_t width, int32_t height, int32_t memory,
-                                           int32_t format, bool fallbackOnAnyError) {
+                                           int32_t format, bool fallbackOnAnyError, bool zeroRows) {
     if (width <= 0 || height <= 0 || width > bmp::kMaxDimension || height > bmp::kMaxDimension ||
         !IsKnownPixelFormat(format) || format == kPixelFormatDib)
         return DDERR_INVALIDPARAMS;
@@ -39,11 +39,9 @@ int32_t CDirectDrawSurface::AllocateMemory(int32_t width, int32_t height, int32_
     const size_t bytes = static_cast<size_t>(pitch * (int64_t{height} + 2));
     auto attempt = [&]() -> int32_t {
         if (int32_t fault = manager.TakeAllocationFault()) return fault;
-        try {
-            m_memoryBlock.assign(bytes, 0);
-        } catch (const std::bad_alloc&) {
-            return DDERR_OUTOFMEMORY;
-        }
+        m_memoryBlock = AllocatePixelBlock(bytes, zeroRows);
+        if (!m_memoryBlock) return DDERR_OUTOFMEMORY;
+        m_memoryBytes = bytes;
         return DD_OK;
     };
     int32_t error = attempt();
@@ -52,12 +50,20 @@ int32_t CDirectDrawSurface::AllocateMemory(int32_t width, int32_t height, int32_
         error = attempt();
     }
     if (error != DD_OK) {
-        m_memoryBlock.clear();
+        m_memoryBlock.reset();
+        m_memoryBytes = 0;
         return error;
+    }
+    uint8_t* block = m_memoryBlock.get();
+    const size_t rowBytes = static_cast<size_t>(width) * BytesPerPixel(format);
+    if (!zeroRows) {
+        for (int32_t r = 0; r < height; ++r)
+            std::memset(block + r * pitch + rowBytes, 0, static_cast<size_t>(pitch) - rowBytes);
+        std::memset(block + height * pitch, 0, static_cast<size_t>(pitch) * 2);
     }
     m_hasMemory = true;
     m_memory = memory;
-    m_pixelPointer = m_memoryBlock.data();
+    m_pixelPointer = block;
     m_desc = SurfaceDesc{width, height, static_cast<int32_t>(pitch), format, m_pixelPointer};
     m_format = format;
     m_lost = false;
@@ -71,8 +77,8 @@ void CDirectDrawSurface::ReleaseMemory() {
         AlphaPlane().Release();
         SetHasAlpha(0);
     }
-    m_memoryBlock.clear();
-    m_memoryBlock.shrink_to_fit();
+    m_memoryBlock.reset();
+    m_memoryBytes = 0;
     m_hasMemory = false;
     m_pixelPointer = nullptr;
     m_desc = SurfaceDesc{};
@@ -113,18 +119,18 @@ int32_t CDirectDrawSurface::LoadCore(const std::string& name, CArchive* archive,
         return result;
     }
     if (m_hasMemory) return 1;
-    CDIB picture;
-    if (const int32_t result = picture.Read(name, archive)) return result;
-    const int32_t width = picture.Width(), height = picture.Height();
-    if (const int32_t error = AllocateMemory(width, height, memory, format, false)) return error;
-    CopyPixels(GetPixelView(), 0, 0, width, height, picture.GetPixelView(), 0, 0);
+    // Straight from the file's rows into the surface's format, with no bitmap between.
+    std::vector<uint8_t> file;
+    BmpLayout layout;
+    if (const int32_t result = ReadPictureFile(name, archive, &file, &layout)) return result;
+    const int32_t width = layout.width, height = layout.height;
+    if (const int32_t error = AllocateMemory(width, height, memory, format, false, false))
+        return error;
+    CopyPixels(GetPixelView(), 0, 0, width, height, BmpRows(file, layout), 0, 0);
     int32_t planeResult;
-    if (picture.HasAlpha()) {
+    if (layout.hasAlpha) {
         SetHasAlpha(1);
-        planeResult = AlphaPlane().Create(width, height);
-        if (planeResult == CAlphaPlane::kCreated)
-            planeResult =
-                AlphaPlane().SetBytes(picture.AlphaPlane().Data(), int64_t{width} * height);
+        planeResult = AlphaPlane().CreateFromBytes(width, height, file.data() + layout.alphaOffset);
     } else {
         SetHasAlpha(0);
         planeResult = AlphaPlane().Create(width, height);
@@ -140,7 +146,8 @@ int32_t CDirectDrawSurface::LoadCore(const std::string& name, CArchive* archive,
 
 int32_t CDirectDrawSurface::MakePrimary(int32_t format) {
     m_hasMemory = true;
-    m_memoryBlock.clear();
+    m_memoryBlock.reset();
+    m_memoryBytes = 0;
     m_pixelPointer = nullptr;
     m_desc = SurfaceDesc{0, 0, 0, format, nullptr};
     m_format = format;
@@ -217,7 +224,8 @@ int32_t CDirectDrawSurface::Restore() {
     }
     m_lost = false;
     // Video memory does not survive a loss; system memory does.
-    if (m_memory == kMemoryVideo) std::fill(m_memoryBlock.begin(), m_memoryBlock.end(), 0);
+    if (m_memory == kMemoryVideo && m_memoryBlock)
+        std::memset(m_memoryBlock.get(), 0, m_memoryBytes);
     return DD_OK;
 }
 

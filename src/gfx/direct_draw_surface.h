@@ -9,11 +9,13 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "gfx/device_context.h"
 #include "gfx/dib.h"
+#include "gfx/pixel_block.h"
 #include "platform/frame_sink.h"
 #include "platform/pixel_view.h"
 
@@ -110,13 +112,16 @@ private:
     // The cores shared with the manager's Reload and CheckSurfaceLost (no registering).
     int32_t CreateCore(int32_t width, int32_t height, int32_t memory, int32_t format);
     int32_t LoadCore(const std::string& name, CArchive* archive, int32_t memory, int32_t format);
+    // The picture rows are left as they come when the caller fills them all (a load); the
+    // padding at each row's end and the spare rows are zero either way.
     int32_t AllocateMemory(int32_t width, int32_t height, int32_t memory, int32_t format,
-                           bool fallbackOnAnyError);
+                           bool fallbackOnAnyError, bool zeroRows = true);
     void ReleaseMemory();
     int32_t MakePrimary(int32_t format);
 
     bool m_hasMemory = false;
-    std::vector<uint8_t> m_memoryBlock;
+    PixelBlock m_memoryBlock;
+    size_t m_memoryBytes = 0;
     std::string m_sourceName;
     int32_t m_memory = kMemorySystem;
     uint8_t* m_pixelPointer = nullptr;

@@ -2,8 +2,10 @@
 #include "gfx/effect_tables.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
+#include <mutex>
 #include <numbers>
 #include <system_error>
 #include <thread>
@@ -144,8 +146,29 @@ void EffectTables::Compute() {
     ComputeSineCosine();
 }
 
+namespace {
+// The size the global maps are to be built for, until their first use builds them.
+std::atomic<bool> g_buildPending{false};
+std::mutex g_buildMutex;
+int32_t g_buildWidth = 0, g_buildHeight = 0;
+}  // namespace
+
+void BuildEffectTablesOnFirstUse(int32_t width, int32_t height) {
+    std::lock_guard<std::mutex> lock(g_buildMutex);
+    g_buildWidth = width;
+    g_buildHeight = height;
+    g_buildPending.store(true, std::memory_order_release);
+}
+
 EffectTables& GetEffectTables() {
     static EffectTables tables;
+    if (g_buildPending.load(std::memory_order_acquire)) {
+        std::lock_guard<std::mutex> lock(g_buildMutex);
+        if (g_buildPending.load(std::memory_order_relaxed)) {
+            (void)tables.Build(g_buildWidth, g_buildHeight);
+            g_buildPending.store(false, std::memory_order_release);
+        }
+    }
     return tables;
 }
 

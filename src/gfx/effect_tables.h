@@ -43,8 +43,12 @@ private:
 };
 
 // The one global set of tables. The sine tables are ready from the first call; the maps and the
-// ramp after Build (the application builds them for the screen size at start-up).
+// ramp after Build.
 EffectTables& GetEffectTables();
+// The global tables are built for a width x height screen by the next GetEffectTables call:
+// the maps cost some 50 ms of processor time, which start-up and a run that shows no effect
+// needing them do without.
+void BuildEffectTablesOnFirstUse(int32_t width, int32_t height);
 
 // Sine and cosine of a radian angle through the float table: index = trunc(angle x 4096 /
 // 6.283184), wrapped to 0..4095 (computed in 64 bits; a non-finite angle counts as 0).

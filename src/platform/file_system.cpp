@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 
@@ -70,15 +71,40 @@ std::string NativePath(std::string_view enginePath) {
 }
 
 std::optional<std::vector<uint8_t>> ReadWholeFile(const std::string& nativePath) {
-    FILE* f = std::fopen(nativePath.c_str(), "rb");
-    if (!f) return std::nullopt;
+    const int fd = ::open(nativePath.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    // Sized once from the file's length and read straight into place; a file that grows or
+    // shrinks meanwhile is still read to its end.
+    struct stat st;
     std::vector<uint8_t> data;
-    uint8_t buffer[65536];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
-        data.insert(data.end(), buffer, buffer + n);
-    bool bad = std::ferror(f) != 0;
-    std::fclose(f);
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
+        data.resize(static_cast<size_t>(st.st_size));
+    size_t used = 0;
+    bool bad = false;
+    for (;;) {
+        if (used == data.size()) {
+            // At the expected end: a small read shows whether more follows.
+            uint8_t more[4096];
+            const ssize_t n = ::read(fd, more, sizeof more);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                bad = n < 0;
+                break;
+            }
+            data.insert(data.end(), more, more + n);
+            used += static_cast<size_t>(n);
+            continue;
+        }
+        const ssize_t n = ::read(fd, data.data() + used, data.size() - used);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            bad = n < 0;
+            data.resize(used);
+            break;
+        }
+        used += static_cast<size_t>(n);
+    }
+    ::close(fd);
     if (bad) return std::nullopt;
     return data;
 }

@@ -8,9 +8,13 @@
 #include <imgui_impl_sdlrenderer.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <future>
 #include <map>
 #include <set>
+#include <system_error>
 
+#include "platform/environment.h"
 #include "platform/menu.h"
 #include "platform/text_codec.h"
 
@@ -22,6 +26,10 @@ bool g_headless = false;
 WindowHandle g_capture = nullptr;
 std::map<WindowHandle, PlatformWindow*> g_windows;
 bool g_videoUp = false;
+RendererChoice g_rendererChoice = RendererChoice::kAuto;
+// The menu font's file, looked up by fontconfig (some tens of milliseconds reading its
+// configuration) while SDL connects to the display and the window comes up.
+std::shared_future<std::string> g_menuFontFile;
 constexpr float kMenuFontPx = 16.0f;
 // UI frames drawn after each input event, so ImGui settles what the input changed.
 constexpr int32_t kUiFramesAfterInput = 3;
@@ -158,8 +166,54 @@ void ClientToWindow(const Viewport& vp, int32_t picW, int32_t picH, int32_t cx, 
     *wy = vp.y + static_cast<int32_t>((int64_t(cy) * 2 + 1) * vp.h / (int64_t(picH) * 2));
 }
 
+void SetRendererChoice(RendererChoice choice) {
+    g_rendererChoice = choice;
+}
+
+bool UsesSoftwareRenderer(RendererChoice choice, bool graphicsDevice, bool softwareGlForced) {
+    if (choice != RendererChoice::kAuto) return choice == RendererChoice::kSoftware;
+    return !graphicsDevice || softwareGlForced;
+}
+
+bool HaveGraphicsDevice(const std::string& devFolder) {
+    std::error_code ec;
+    if (std::filesystem::exists(devFolder + "/nvidiactl", ec)) return true;
+    for (const auto& e : std::filesystem::directory_iterator(devFolder + "/dri", ec)) {
+        const std::string name = e.path().filename().string();
+        if (name.rfind("card", 0) == 0 || name.rfind("renderD", 0) == 0) return true;
+    }
+    return false;
+}
+
+namespace {
+bool SoftwareGlForced() {
+    std::optional<std::string> v = EnvironmentValue("LIBGL_ALWAYS_SOFTWARE");
+    return v && !v->empty() && *v != "0" && *v != "false";
+}
+
+SDL_Renderer* CreateRenderer(SDL_Window* w) {
+    const bool software =
+        UsesSoftwareRenderer(g_rendererChoice, HaveGraphicsDevice(), SoftwareGlForced());
+    SDL_Renderer* r = nullptr;
+    if (!software) r = SDL_CreateRenderer(w, -1, SDL_RENDERER_ACCELERATED);
+    if (r) return r;
+    // The window's own pixels through the X server's shared memory: left to itself, SDL would
+    // make a GL context to judge whether a GL texture suits better, loading the GL driver after
+    // all.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    return SDL_CreateRenderer(w, -1, SDL_RENDERER_SOFTWARE);
+}
+}  // namespace
+
 bool InitPlatformVideo(bool headless) {
     g_headless = headless;
+    if (!headless && !g_menuFontFile.valid()) {
+        try {
+            g_menuFontFile = std::async(std::launch::async, JapaneseFontFile).share();
+        } catch (const std::system_error&) {
+            // No thread to spare: the window looks the font up itself.
+        }
+    }
     if (headless) {
         SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
         SDL_SetHint(SDL_HINT_AUDIODRIVER, "dummy");
@@ -304,8 +358,7 @@ WindowHandle PlatformWindow::Create(const std::string& titleCp932, int32_t x, in
             SDL_SetWindowIcon(w, icon);
             SDL_FreeSurface(icon);
         }
-        m_impl->renderer = SDL_CreateRenderer(w, -1, SDL_RENDERER_ACCELERATED);
-        if (!m_impl->renderer) m_impl->renderer = SDL_CreateRenderer(w, -1, SDL_RENDERER_SOFTWARE);
+        m_impl->renderer = CreateRenderer(w);
         if (m_impl->renderer) {
             IMGUI_CHECKVERSION();
             ImGui::CreateContext();
@@ -319,7 +372,7 @@ WindowHandle PlatformWindow::Create(const std::string& titleCp932, int32_t x, in
             ImGui_ImplSDL2_InitForSDLRenderer(w);
             ImGui_ImplSDLRenderer_Init(m_impl->renderer);
             m_impl->imgui = true;
-            m_impl->fontFile = JapaneseFontFile();
+            m_impl->fontFile = g_menuFontFile.valid() ? g_menuFontFile.get() : JapaneseFontFile();
         }
         SDL_StopTextInput();
     }
@@ -523,6 +576,12 @@ void PlatformWindow::Present(const PixelView& frame, const FrameRect& dirty) {
     // An unchanged picture under a menu nobody touches is not drawn again: an idle screen
     // costs the graphics driver nothing.
     if (m_impl->renderOwed || UiActive()) Render();
+}
+
+bool PlatformWindow::SoftwareRenderer() const {
+    SDL_RendererInfo info;
+    return m_impl->renderer && SDL_GetRendererInfo(m_impl->renderer, &info) == 0 &&
+           (info.flags & SDL_RENDERER_SOFTWARE) != 0;
 }
 
 bool PlatformWindow::UiActive() const {

@@ -34,6 +34,18 @@ bool WindowToClient(const Viewport& vp, int32_t picW, int32_t picH, int32_t wx, 
 void ClientToWindow(const Viewport& vp, int32_t picW, int32_t picH, int32_t cx, int32_t cy,
                     int32_t* wx, int32_t* wy);
 
+// Which renderer draws the window: SDL's GL renderer, or SDL's software renderer straight into
+// the window's own pixels (no GL driver loaded). Auto takes the software one where GL could only
+// be drawn in software anyway: no graphics device, or software GL forced; there the GL driver
+// (with its compiler) costs start-up time and memory and draws no faster.
+enum class RendererChoice { kAuto, kGl, kSoftware };
+void SetRendererChoice(RendererChoice choice);
+// What a choice comes to, given whether the machine has a graphics device and whether GL is
+// forced to software (LIBGL_ALWAYS_SOFTWARE).
+bool UsesSoftwareRenderer(RendererChoice choice, bool graphicsDevice, bool softwareGlForced);
+// A DRM or NVIDIA device node exists (under /dev).
+bool HaveGraphicsDevice(const std::string& devFolder = "/dev");
+
 // Starts SDL's video (headless: on the dummy driver, with the dummy audio driver chosen for
 // whoever opens sound). False when SDL cannot start.
 bool InitPlatformVideo(bool headless);
@@ -125,6 +137,8 @@ public:
     Viewport CurrentViewport() const;
     // How many times the window has been drawn (a render of picture and UI and a present).
     uint64_t RenderCount() const { return m_renders; }
+    // The window draws with SDL's software renderer (false headless or without a renderer).
+    bool SoftwareRenderer() const;
 
 private:
     struct Impl;

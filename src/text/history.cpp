@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 #include "effects/pixel_ops.h"
 #include "effects/surface_ops.h"
@@ -36,6 +37,11 @@ bool AnyVoice(const MessagePage& page, const char** name) {
 }  // namespace
 
 // --- the ring ---
+
+CHistoryRing::CHistoryRing()
+    : m_entries(static_cast<HistoryEntry*>(std::calloc(kCapacity, sizeof(HistoryEntry)))) {
+    if (!m_entries) throw std::bad_alloc();
+}
 
 void CHistoryRing::Add(const MessagePage& page, const FontRecord& font, int32_t window) {
     HistoryEntry& e = m_entries[static_cast<size_t>(m_write)];

@@ -7,8 +7,11 @@
 
 #include <array>
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
+#include <memory>
 #include <string>
+#include <type_traits>
 
 #include "gfx/direct_draw_surface.h"
 #include "script/script_state.h"
@@ -33,11 +36,16 @@ struct HistoryEntry {
     int32_t window;
 };
 static_assert(sizeof(HistoryEntry) == 31608);
+static_assert(std::is_trivially_copyable_v<HistoryEntry> &&
+              std::is_trivially_default_constructible_v<HistoryEntry>);
 
 // The ring of entries: the oldest is overwritten after kCapacity.
 class CHistoryRing {
 public:
     static constexpr int32_t kCapacity = 100;
+
+    // Throws std::bad_alloc when the entries cannot be had.
+    CHistoryRing();
 
     // Copies the cells of the page from its segment start to its end (with the rubies on
     // them), its speaker, its voices and the font, and lays them out again over (0, 0, 800).
@@ -51,7 +59,12 @@ public:
     int32_t RingIndex(int32_t k) const;
 
 private:
-    std::array<HistoryEntry, kCapacity> m_entries{};
+    struct Free {
+        void operator()(HistoryEntry* p) const { std::free(p); }
+    };
+    // Zeroed pages from the system, taken into memory only as entries are written: the three
+    // megabytes of an empty backlog cost nothing.
+    std::unique_ptr<HistoryEntry[], Free> m_entries;
     int32_t m_write = 0;
     int32_t m_count = 0;
 };

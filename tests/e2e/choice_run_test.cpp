@@ -8,18 +8,12 @@
 #include <vector>
 
 #include "support/bmp_writer.h"
-#include "support/png_image.h"
-#include "support/program_run.h"
-#include "support/temp_dir.h"
-#include "support/tiny_game.h"
-
+#include "support/story_run.h"
 
 namespace {
 
 using testsupport::PngImage;
 
-// The title is cut short by a click, then "new game" is clicked.
-constexpr const char* kNewGame = "5 click 10 10\n90 click 600 290\n";
 constexpr const char* kVariables =
     "g_scene_mode,0,0,1\ng_scene_no,0,0,100\ng_3rd_play,0,0,3\ng_1st_end,0,0,1\n"
     "g_2nd_end,0,0,1\nG_done,0,0,9\n";
@@ -27,34 +21,15 @@ constexpr int32_t kDoneVariable = 6;
 
 class ChoiceRun : public testing::Test {
 protected:
-    struct Outcome {
-        e2e::Result result;
-        std::vector<PngImage> shots;
-    };
-
-    Outcome Play(const std::string& main, const std::string& input, int32_t frames,
-                 const std::vector<int32_t>& shotFrames,
-                 const std::vector<std::pair<std::string, std::string>>& pictures = {}) {
+    testsupport::StoryOutcome Play(
+        const std::string& main, const std::string& input, int32_t frames,
+        const std::vector<int32_t>& shotFrames,
+        const std::vector<std::pair<std::string, std::string>>& pictures = {}) {
         testsupport::TinyGameContents contents;
         contents.scripts.push_back({"main.txt", "<WinSetDsp ON>\n" + main});
         contents.variables = kVariables;
         contents.pictures = pictures;
-        const std::string install = testsupport::MakeTinyGame(dir, "game", false, contents);
-        dir.Write("input.txt", std::string(kNewGame) + input);
-        std::vector<std::string> args = {
-            e2e::ProgramPath(), "--headless",           "--install-file", install,
-            "--frames",         std::to_string(frames), "--input",        dir.File("input.txt")};
-        for (size_t i = 0; i < shotFrames.size(); ++i) {
-            args.push_back("--screenshot");
-            args.push_back(std::to_string(shotFrames[i]) + ":" +
-                           dir.File("shot" + std::to_string(i) + ".png"));
-        }
-        Outcome out;
-        out.result = e2e::Run(args);
-        for (size_t i = 0; i < shotFrames.size(); ++i)
-            out.shots.push_back(
-                testsupport::ReadPng(dir.File("shot" + std::to_string(i) + ".png")));
-        return out;
+        return testsupport::PlayStory(dir, contents, false, input, frames, shotFrames);
     }
 
     int32_t StoredVariable(int32_t index) const {

@@ -1,26 +1,25 @@
 // The player's controls in whole runs of small games made by code, driven by input files and
-// dialog lines on the virtual clock: a save in the middle of the story and its load (the same
-// screen, the page that followed on the next click), a save during a choice that reopens it,
-// and the backlog after five pages.
+// dialog lines on the virtual clock, seen in screenshots and heard through the audio capture: a
+// save in the middle of the story and its load (the same screen, the page that followed on the
+// next click), a save in a scene with two characters, rain and music (the same scene and the
+// saved music after the load), a save during a choice that reopens it, and the backlog after
+// five pages (newest at the bottom, its voice button replaying a voice).
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
 #include <vector>
 
-#include "support/png_image.h"
-#include "support/program_run.h"
-#include "support/temp_dir.h"
-#include "support/tiny_game.h"
+#include "support/bmp_writer.h"
+#include "support/story_run.h"
 
 namespace {
 
+using testsupport::HeadlessFrameEndMs;
 using testsupport::PngImage;
+using testsupport::SoundCapture;
 
 constexpr int32_t kTextX0 = 10, kTextY0 = 440, kTextX1 = 790, kTextY1 = 590;
-// The title is cut short by a click, then "new game" is clicked; the story's first page is
-// complete at about frame 130.
-constexpr const char* kNewGame = "5 click 10 10\n90 click 600 290\n";
 constexpr const char* kVariables =
     "g_scene_mode,0,0,1\ng_scene_no,0,0,100\ng_3rd_play,0,0,3\ng_1st_end,0,0,1\n"
     "g_2nd_end,0,0,1\ncount,0,0,99\n";
@@ -32,31 +31,13 @@ std::string Page(int32_t blue, const std::string& text) {
 
 class ControlsRun : public testing::Test {
 protected:
-    struct Outcome {
-        e2e::Result result;
-        std::vector<PngImage> shots;
-    };
-    Outcome Play(const std::string& main, const std::string& input, int32_t frames,
-                 const std::vector<int32_t>& shotFrames) {
-        testsupport::TinyGameContents contents;
+    // `contents` adds pictures, music and voices to the game.
+    testsupport::StoryOutcome Play(const std::string& main, const std::string& input,
+                                   int32_t frames, const std::vector<int32_t>& shotFrames,
+                                   testsupport::TinyGameContents contents = {}) {
         contents.scripts.push_back({"main.txt", "<WinSetDsp ON>\n" + main});
         contents.variables = kVariables;
-        const std::string install = testsupport::MakeTinyGame(dir, "game", true, contents);
-        dir.Write("input.txt", std::string(kNewGame) + input);
-        std::vector<std::string> args = {
-            e2e::ProgramPath(), "--headless",           "--install-file", install,
-            "--frames",         std::to_string(frames), "--input",        dir.File("input.txt")};
-        for (size_t i = 0; i < shotFrames.size(); ++i) {
-            args.push_back("--screenshot");
-            args.push_back(std::to_string(shotFrames[i]) + ":" +
-                           dir.File("shot" + std::to_string(i) + ".png"));
-        }
-        Outcome out;
-        out.result = e2e::Run(args);
-        for (size_t i = 0; i < shotFrames.size(); ++i)
-            out.shots.push_back(
-                testsupport::ReadPng(dir.File("shot" + std::to_string(i) + ".png")));
-        return out;
+        return testsupport::PlayStory(dir, contents, true, input, frames, shotFrames);
     }
     static int32_t Ink(const PngImage& shot) {
         return shot.CountBright(kTextX0, kTextY0, kTextX1, kTextY1);
@@ -109,6 +90,123 @@ TEST_F(ControlsRun, ALoadBringsBackTheSavedScreenAndTheStoryGoesOnFromThere) {
     EXPECT_TRUE(Same(out.shots[2], out.shots[0])) << "the loaded screen is the saved one";
     EXPECT_EQ(out.shots[3].At(400, 200), 0x50u) << "the next click shows page 3";
     EXPECT_GT(Ink(out.shots[3]), 0);
+}
+
+std::string Bytes(const std::vector<uint8_t>& v) {
+    return std::string(v.begin(), v.end());
+}
+
+// The scene of the save: two characters on a dark blue ground, rain, music, text.
+constexpr int32_t kRainBottom = 120;  // the weather mask lets the rain fall above this row only
+constexpr uint32_t kGround = 0x000040, kRed = 0xFF0000, kGreen = 0x00FF00;
+constexpr double kSavedHz = 440, kLaterHz = 660;
+
+testsupport::TinyGameContents SceneContents() {
+    testsupport::TinyGameContents c;
+    c.pictures = {{"red.bmp", testsupport::SolidPicture(160, 240, 0xFF, 0, 0)},
+                  {"green.bmp", testsupport::SolidPicture(160, 240, 0, 0xFF, 0)}};
+    // The mask keeps the weather out where it is bright.
+    BmpPicture mask(800, 600);
+    for (int32_t y = 0; y < 600; ++y)
+        for (int32_t x = 0; x < 800; ++x) {
+            const uint8_t v = y < kRainBottom ? 0 : 255;
+            mask.SetPixel(x, y, v, v, v);
+        }
+    c.pictures.emplace_back("mask.bmp", Bytes(WriteBmp(mask)));
+    c.music = {{"saved.ogg", testsupport::ToneTrack(kSavedHz)},
+               {"later.ogg", testsupport::ToneTrack(kLaterHz)}};
+    return c;
+}
+
+// Rain only lightens what it falls on, and only where the mask lets it: two shots of the same
+// scene may differ only in the rain's band, and there only where one is the other lightened.
+// Returns the pixels that differ otherwise.
+int32_t DifferencesBesidesRain(const PngImage& a, const PngImage& b) {
+    if (a.width != b.width || a.height != b.height || a.width == 0) return -1;
+    auto lighter = [](uint32_t p, uint32_t q) {
+        for (int shift : {0, 8, 16})
+            if (((p >> shift) & 0xFF) < ((q >> shift) & 0xFF)) return false;
+        return true;
+    };
+    int32_t bad = 0;
+    for (int32_t y = 0; y < a.height; ++y)
+        for (int32_t x = 0; x < a.width; ++x) {
+            const uint32_t p = a.At(x, y), q = b.At(x, y);
+            if (p == q) continue;
+            if (y >= kRainBottom || !(lighter(p, q) || lighter(q, p))) ++bad;
+        }
+    return bad;
+}
+
+// Pixels of the rain's band that are not the bare ground: the drops.
+int32_t RainDrops(const PngImage& shot) {
+    int32_t n = 0;
+    for (int32_t y = 0; y < kRainBottom; ++y)
+        for (int32_t x = 0; x < shot.width; ++x) n += shot.At(x, y) != kGround;
+    return n;
+}
+
+TEST_F(ControlsRun, ALoadInARainySceneBringsBackItsCharactersItsRainAndItsMusic) {
+    const std::string main =
+        "<BgSetColor 0,0,64>\n<ChrSetXY 0,100,150><ChrSet 0,red.bmp>\n"
+        "<ChrSetXY 1,500,150><ChrSet 1,green.bmp>\n<UpDate Normal>\n"
+        "<WeatherMask mask.bmp><RainPow 300><RainSpeed 40>\n<Rain ON>\n"
+        "<SndPlay bgm01,saved.ogg,loop>\n"
+        "一ページ目。<KW>\n<WinClear>\n"
+        "二ページ目、ここで保存する。<KW>\n<WinClear>\n"
+        "<SndPlay bgm01,later.ogg,loop><ChrDel 1><Rain OFF><UpDate Normal>\n"
+        "三ページ目。<KW>\n<WinClear>\n"
+        "<ChrDel 0><UpDate Normal>\n"
+        "四ページ目。<KW>\n<WinClear>\n<TitleReturn MENU>\n";
+    // As above: page 2 from frame 150, saved at 170, two pages on, loaded at 260, a click at
+    // 300 goes on to page 3.
+    const std::string input =
+        "140 command 40033\n"
+        "140 dialog set readcolouron 0\n"
+        "140 dialog update\n"
+        "150 click 400 300\n"
+        "170 command 40011\n"
+        "170 dialog select 0\n"
+        "170 dialog act\n"
+        "200 click 400 300\n"
+        "220 click 400 300\n"
+        "260 command 40012\n"
+        "260 dialog slot 1\n"
+        "260 dialog act\n"
+        "300 click 400 300\n";
+    auto out = Play(main, input, 340, {168, 250, 290, 330}, SceneContents());
+    ASSERT_EQ(out.result.status, 0) << out.result.err;
+    const PngImage &saved = out.shots[0], &later = out.shots[1], &loaded = out.shots[2],
+                   &next = out.shots[3];
+    // The saved scene: both characters, the text, rain falling in its band.
+    ASSERT_EQ(saved.At(180, 270), kRed);
+    ASSERT_EQ(saved.At(580, 270), kGreen);
+    ASSERT_EQ(saved.At(400, 300), kGround);
+    ASSERT_GT(Ink(saved), 0);
+    ASSERT_GT(RainDrops(saved), 50);
+    // Two pages on, the characters and the rain are gone.
+    EXPECT_EQ(later.At(180, 270), kGround);
+    EXPECT_EQ(later.At(580, 270), kGround);
+    EXPECT_EQ(RainDrops(later), 0);
+    // Loaded: the same scene, the rain falling again (with drops of its own).
+    EXPECT_EQ(DifferencesBesidesRain(saved, loaded), 0) << "the loaded scene is not the saved one";
+    EXPECT_GT(RainDrops(loaded), 50) << "no rain after the load";
+    // The next click: page 3, the second character gone as the story says.
+    EXPECT_EQ(next.At(180, 270), kRed);
+    EXPECT_EQ(next.At(580, 270), kGround);
+    EXPECT_GT(Ink(next), 0);
+    // Heard: the saved track, then the later one, then the saved one again after the load.
+    const SoundCapture& c = out.sound;
+    ASSERT_TRUE(c.whole) << c.why;
+    const double savedFrom = HeadlessFrameEndMs(140), savedTo = HeadlessFrameEndMs(168);
+    const double laterFrom = HeadlessFrameEndMs(230), laterTo = HeadlessFrameEndMs(258);
+    const double loadedFrom = HeadlessFrameEndMs(270), loadedTo = HeadlessFrameEndMs(298);
+    EXPECT_GT(c.ToneShare(kSavedHz, savedFrom, savedTo), 0.9);
+    EXPECT_GT(c.ToneShare(kLaterHz, laterFrom, laterTo), 0.9);
+    EXPECT_LT(c.ToneShare(kSavedHz, laterFrom, laterTo), 0.05);
+    EXPECT_GT(c.ToneShare(kSavedHz, loadedFrom, loadedTo), 0.9) << "the saved music after the load";
+    EXPECT_LT(c.ToneShare(kLaterHz, loadedFrom, loadedTo), 0.05);
+    EXPECT_GT(c.Rms(loadedFrom, loadedTo), 3000.0);
 }
 
 TEST_F(ControlsRun, ASaveDuringAChoiceReopensItOnLoad) {
@@ -175,6 +273,39 @@ TEST_F(ControlsRun, TheBacklogAfterFivePagesShowsThemNewestAtTheBottom) {
     EXPECT_EQ(rows, 5);
     // Enter closes it and the game is back as it was.
     EXPECT_TRUE(Same(out.shots[3], before));
+}
+
+TEST_F(ControlsRun, ABacklogVoiceButtonReplaysItsEntrysVoice) {
+    constexpr double kVoiceHz = 880;
+    testsupport::TinyGameContents voices;
+    voices.voices = {{"v0001.ogg", testsupport::ToneTrack(kVoiceHz, 1, 0.5, 8000)}};
+    std::string main =
+        "<BgSetColor 0,0,16><UpDate Normal>\n<SndPlay voice01,v0001.ogg>\n"
+        "頁1、声つき。<KW>\n<WinClear>\n";
+    for (int32_t i = 2; i <= 6; ++i) main += Page(0x10 * i, "頁" + std::to_string(i) + "。");
+    main += "<TitleReturn MENU>\n";
+    // Page 1 speaks for half a second; five clicks on to page 6; the backlog opened at 270
+    // and scrolled to its oldest entry, page 1's, at the top; its voice button (the 20 x 20
+    // square at (8, 8) of the entry) pressed at 301.
+    std::string input;
+    for (int32_t i = 0; i < 5; ++i) input += std::to_string(150 + 20 * i) + " click 400 300\n";
+    input += "270 wheel 1\n";
+    for (int32_t i = 0; i < 5; ++i) input += std::to_string(280 + 2 * i) + " key PRIOR\n";
+    input += "300 click 18 18\n";
+    auto out = Play(main, input, 340, {265, 298, 335}, voices);
+    ASSERT_EQ(out.result.status, 0) << out.result.err;
+    EXPECT_NE(out.shots[1].pixels, out.shots[0].pixels) << "the backlog is not open";
+    EXPECT_EQ(out.shots[2].At(400, 300), out.shots[1].At(400, 300))
+        << "pressing the voice button closed the backlog";
+    const SoundCapture& c = out.sound;
+    ASSERT_TRUE(c.whole) << c.why;
+    // Spoken once with its page, then nothing until the button.
+    EXPECT_GT(c.Peak(0, HeadlessFrameEndMs(150)), 4000);
+    EXPECT_EQ(c.Peak(HeadlessFrameEndMs(150), HeadlessFrameEndMs(300)), 0)
+        << "the voice was heard before its button was pressed";
+    const double from = HeadlessFrameEndMs(305), to = HeadlessFrameEndMs(315);
+    EXPECT_GT(c.ToneShare(kVoiceHz, from, to), 0.9) << "the button did not replay the voice";
+    EXPECT_GT(c.Rms(from, to), 1500.0);
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // The option dialog and the version box in whole runs driven by dialog lines: a change made in
 // the dialog is kept in the system data's file at once and survives a restart; cancel changes
-// nothing; the O key opens the font page at the title.
+// nothing; the O key opens the font page at the title; a change made during the story (window
+// colour, text speed, music volume) shows on the next frame and is heard at once, and the next
+// run starts with it.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -9,6 +11,7 @@
 
 #include "script/system_data.h"
 #include "support/program_run.h"
+#include "support/story_run.h"
 #include "support/temp_dir.h"
 #include "support/tiny_game.h"
 
@@ -80,6 +83,71 @@ TEST(OptionsRun, AChangeIsKeptAtOnceAndSurvivesARestart) {
     EXPECT_EQ(s.windowRed, 255);
     EXPECT_EQ(s.windowGreen, 77);
     EXPECT_EQ(s.textSpeed, 7);
+}
+
+TEST(OptionsRun, AChangeDuringTheStoryShowsOnTheNextFrameAndIsHeardAtOnce) {
+    testsupport::TempDir dir;
+    testsupport::ScopedUserDirs userDirs{dir};
+    constexpr double kHz = 500;
+    testsupport::TinyGameContents game;
+    game.variables =
+        "g_scene_mode,0,0,1\ng_scene_no,0,0,100\ng_3rd_play,0,0,3\ng_1st_end,0,0,1\n"
+        "g_2nd_end,0,0,1\n";
+    game.music = {{"tone.ogg", testsupport::ToneTrack(kHz)}};
+    game.scripts = {{"main.txt",
+                     "<WinSetDsp ON><WinFrame ON>\n<BgSetColor 0,0,0><UpDate Normal>\n"
+                     "<SndPlay bgm01,tone.ogg,loop>\n一ページ目。<KW>\n<WinClear>\n"
+                     "二ページ目は、文字の速さを見るための少し長い行です。<KW>\n<WinClear>\n"
+                     "<TitleReturn MENU>\n"}};
+    // The window made opaque red, the music 30 steps down (-21 dB), the text at once: all in
+    // the dialog opened at frame 140, on page 1; page 2 from a click at 160.
+    const std::string input =
+        "140 command 40032\n"
+        "140 dialog set red 255\n"
+        "140 dialog set green 0\n"
+        "140 dialog set blue 0\n"
+        "140 dialog set alpha 255\n"
+        "140 dialog page 4\n"
+        "140 dialog set bgm 30\n"
+        "140 dialog page 2\n"
+        "140 dialog set textspeed 0\n"
+        "140 dialog update\n"
+        "160 click 400 300\n";
+    const auto out = testsupport::PlayStory(dir, game, false, input, 210, {139, 141, 164, 200});
+    ASSERT_EQ(out.result.status, 0) << out.result.err;
+    const auto &before = out.shots[0], &after = out.shots[1], &early = out.shots[2],
+               &done = out.shots[3];
+    // A point of the window's frame, beside its text.
+    constexpr int32_t kX = 700, kY = 580;
+    ASSERT_NE(before.At(kX, kY), 0xFF0000u);
+    EXPECT_EQ(after.At(kX, kY), 0xFF0000u) << "the window colour is not on the next frame";
+    // The page after the change is whole at once: as much white text two frames after the
+    // click as later.
+    auto ink = [](const testsupport::PngImage& shot) {
+        int32_t n = 0;
+        for (int32_t y = 440; y < 590; ++y)
+            for (int32_t x = 10; x < 790; ++x) n += ((shot.At(x, y) >> 8) & 0xFF) >= 160;
+        return n;
+    };
+    ASSERT_GT(ink(done), 0);
+    EXPECT_EQ(ink(early), ink(done)) << "the page was still being written";
+    // Heard: the music 21 dB down from the frame of the change.
+    const auto& c = out.sound;
+    ASSERT_TRUE(c.whole) << c.why;
+    using testsupport::HeadlessFrameEndMs;
+    // (The music starts at about frame 118.)
+    const double loud = c.Rms(HeadlessFrameEndMs(120), HeadlessFrameEndMs(138));
+    const double quiet = c.Rms(HeadlessFrameEndMs(141), HeadlessFrameEndMs(158));
+    ASSERT_GT(c.ToneShare(kHz, HeadlessFrameEndMs(120), HeadlessFrameEndMs(138)), 0.9);
+    EXPECT_NEAR(quiet / loud, 0.089, 0.01);
+
+    // The next run starts with the changes: the red window and the quiet music from its first
+    // page on.
+    const auto again = testsupport::PlayStory(dir, game, false, "", 150, {139});
+    ASSERT_EQ(again.result.status, 0) << again.result.err;
+    EXPECT_EQ(again.shots[0].At(kX, kY), 0xFF0000u);
+    EXPECT_NEAR(again.sound.Rms(HeadlessFrameEndMs(120), HeadlessFrameEndMs(138)) / loud, 0.089,
+                0.01);
 }
 
 }  // namespace

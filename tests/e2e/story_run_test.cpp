@@ -13,10 +13,7 @@
 #include "archive/archive_format.h"
 #include "persist/read_flags.h"
 #include "script/entry_source.h"
-#include "support/png_image.h"
-#include "support/program_run.h"
-#include "support/temp_dir.h"
-#include "support/tiny_game.h"
+#include "support/story_run.h"
 
 using namespace tessaroy;
 
@@ -26,9 +23,6 @@ using testsupport::PngImage;
 
 // The message window's text area in normal mode.
 constexpr int32_t kTextX0 = 10, kTextY0 = 440, kTextX1 = 790, kTextY1 = 590;
-// The title is cut short by a click, then "new game" is clicked: the story's first frame
-// follows the black fade.
-constexpr const char* kNewGame = "5 click 10 10\n90 click 600 290\n";
 
 // Every fixture declares the title's variables and a few of its own; G_done is the first
 // global one after them.
@@ -39,38 +33,18 @@ constexpr int32_t kDoneVariable = 6;  // after "flag" and the title's five
 
 class StoryRun : public testing::Test {
 protected:
-    struct Outcome {
-        e2e::Result result;
-        std::vector<PngImage> shots;
-    };
-
     // Runs the story `main` with the input (after the title's new game) and screenshots at the
     // frames given.
-    Outcome Play(const std::string& main, const std::string& input, int32_t frames,
-                 const std::vector<int32_t>& shotFrames, const std::string& extraScript = "",
-                 const std::vector<std::string>& extraArgs = {}) {
+    testsupport::StoryOutcome Play(const std::string& main, const std::string& input,
+                                   int32_t frames, const std::vector<int32_t>& shotFrames,
+                                   const std::string& extraScript = "",
+                                   const std::vector<std::string>& extraArgs = {}) {
         testsupport::TinyGameContents contents;
         // The window parts show once the script asks for them.
         contents.scripts.push_back({"main.txt", "<WinSetDsp ON>\n" + main});
         if (!extraScript.empty()) contents.scripts.push_back({"more.txt", extraScript});
         contents.variables = kVariables;
-        const std::string install = testsupport::MakeTinyGame(dir, "game", false, contents);
-        dir.Write("input.txt", std::string(kNewGame) + input);
-        std::vector<std::string> args = {
-            e2e::ProgramPath(), "--headless",           "--install-file", install,
-            "--frames",         std::to_string(frames), "--input",        dir.File("input.txt")};
-        args.insert(args.end(), extraArgs.begin(), extraArgs.end());
-        for (size_t i = 0; i < shotFrames.size(); ++i) {
-            args.push_back("--screenshot");
-            args.push_back(std::to_string(shotFrames[i]) + ":" +
-                           dir.File("shot" + std::to_string(i) + ".png"));
-        }
-        Outcome out;
-        out.result = e2e::Run(args);
-        for (size_t i = 0; i < shotFrames.size(); ++i)
-            out.shots.push_back(
-                testsupport::ReadPng(dir.File("shot" + std::to_string(i) + ".png")));
-        return out;
+        return testsupport::PlayStory(dir, contents, false, input, frames, shotFrames, extraArgs);
     }
 
     // A global variable as system.dat holds it after the run.

@@ -74,6 +74,22 @@ TEST(EffectTables, MapsEqualThePixelFormulaAtEverySize) {
     }
 }
 
+// Start-up only names the screen size; the global maps appear, the same as built at once, when
+// something first asks for the tables.
+TEST(EffectTables, TheGlobalMapsAreBuiltOnFirstUse) {
+    BuildEffectTablesOnFirstUse(64, 48);
+    const EffectTables& g = GetEffectTables();
+    EffectTables now;
+    ASSERT_EQ(now.Build(64, 48, ""), 0);
+    EXPECT_EQ(g.width, 64);
+    EXPECT_EQ(g.height, 48);
+    EXPECT_EQ(g.AngleMap, now.AngleMap);
+    EXPECT_EQ(g.RadialMap, now.RadialMap);
+    EXPECT_EQ(g.RampTable, now.RampTable);
+    EXPECT_EQ(&GetEffectTables(), &g);
+    EXPECT_EQ(GetEffectTables().width, 64) << "built once";
+}
+
 TEST(EffectTables, SineCosineRampAndFloatSine) {
     const auto& t = Screen();
     EXPECT_EQ(t.SinTable[0], 0);

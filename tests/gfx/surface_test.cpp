@@ -99,6 +99,14 @@ TEST_F(SurfaceTest, LoadedPictureHasTheSameColoursInEveryFormatAndPitch) {
                 for (int32_t x = 0; x < p.width; ++x)
                     ASSERT_EQ(s.GetPixelView().Row(3)[4 * x + 3], 0);
             }
+            // The padding after each row and the two spare rows are zero.
+            if (format != kPixelFormatDib) {
+                const PixelView v = s.GetPixelView();
+                const int32_t used = p.width * BytesPerPixel(format);
+                for (int32_t y = 0; y < p.height + 2; ++y)
+                    for (int32_t x = y < p.height ? used : 0; x < v.pitch; ++x)
+                        ASSERT_EQ(v.Row(y)[x], 0) << "row " << y << " byte " << x;
+            }
         }
     }
 }

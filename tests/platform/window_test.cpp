@@ -10,6 +10,7 @@
 
 #include "platform/menu.h"
 #include "platform/message_queue.h"
+#include "support/temp_dir.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
@@ -69,6 +70,36 @@ intptr_t NullProc(WindowHandle, uint32_t, uintptr_t, intptr_t) {
     return 0;
 }
 
+TEST(RendererChoiceTest, AutoDrawsInSoftwareWhereGlWouldToo) {
+    struct Case {
+        RendererChoice choice;
+        bool device, forced, software;
+    } cases[] = {
+        {RendererChoice::kAuto, false, false, true}, {RendererChoice::kAuto, true, false, false},
+        {RendererChoice::kAuto, true, true, true},   {RendererChoice::kGl, false, false, false},
+        {RendererChoice::kGl, true, true, false},    {RendererChoice::kSoftware, true, false, true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(UsesSoftwareRenderer(c.choice, c.device, c.forced), c.software)
+            << int(c.choice) << " device " << c.device << " forced " << c.forced;
+}
+
+TEST(RendererChoiceTest, AGraphicsDeviceIsADrmOrNvidiaNode) {
+    testsupport::TempDir dev;
+    EXPECT_FALSE(HaveGraphicsDevice(dev.Path())) << "no dri folder";
+    dev.Write("dri/by-path/x", "");
+    dev.Write("dri/other", "");
+    EXPECT_FALSE(HaveGraphicsDevice(dev.Path())) << "nothing of a card";
+    dev.Write("dri/renderD128", "");
+    EXPECT_TRUE(HaveGraphicsDevice(dev.Path()));
+    testsupport::TempDir nvidia;
+    nvidia.Write("nvidiactl", "");
+    EXPECT_TRUE(HaveGraphicsDevice(nvidia.Path()));
+    testsupport::TempDir card;
+    card.Write("dri/card0", "");
+    EXPECT_TRUE(HaveGraphicsDevice(card.Path()));
+}
+
 TEST(PlatformWindowTest, KeepsTheLastFramePresentedInItsPixels) {
     ASSERT_TRUE(InitPlatformVideo(true));
     {
@@ -100,7 +131,14 @@ TEST(PlatformWindowTest, KeepsTheLastFramePresentedInItsPixels) {
 
 // A window with a renderer (SDL's offscreen driver) draws only when something changed: the
 // picture's dirty rectangle, the menu, the window being shown; an idle screen is not redrawn.
-TEST(PlatformWindowTest, DrawsOnlyWhatChanged) {
+// The same holds for SDL's software renderer.
+class PlatformWindowDrawing : public testing::TestWithParam<RendererChoice> {
+protected:
+    ~PlatformWindowDrawing() override { SetRendererChoice(RendererChoice::kAuto); }
+};
+
+TEST_P(PlatformWindowDrawing, DrawsOnlyWhatChanged) {
+    SetRendererChoice(GetParam());
     const char* before = std::getenv("SDL_VIDEODRIVER");
     std::string saved = before ? before : "";
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
@@ -112,6 +150,9 @@ TEST(PlatformWindowTest, DrawsOnlyWhatChanged) {
     {
         PlatformWindow w;
         ASSERT_NE(w.Create("t", 0, 0, 64, 48, &NullProc, nullptr), nullptr);
+        if (GetParam() == RendererChoice::kSoftware) {
+            EXPECT_TRUE(w.SoftwareRenderer());
+        }
         std::vector<uint32_t> px(64 * 48, 0x123456);
         PixelView f{reinterpret_cast<uint8_t*>(px.data()), 64, 48, 64 * 4, kPixelFormat8888};
         w.Present(f, FrameRect{0, 0, 64, 48});
@@ -146,5 +187,7 @@ TEST(PlatformWindowTest, DrawsOnlyWhatChanged) {
     ShutdownPlatformVideo();
     setenv("SDL_VIDEODRIVER", saved.c_str(), 1);
 }
+INSTANTIATE_TEST_SUITE_P(Renderers, PlatformWindowDrawing,
+                         testing::Values(RendererChoice::kAuto, RendererChoice::kSoftware));
 
 }  // namespace

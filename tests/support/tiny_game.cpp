@@ -45,10 +45,14 @@ std::string MakeTinyGame(const TempDir& dir, const std::string& folder, bool wit
     std::vector<std::pair<std::string, std::string>> pictures = {{"none.bmp", "x"}};
     for (const auto& p : contents.pictures) pictures.push_back(p);
     WriteArchive(root + "/pict.arc", pictures);
-    WriteArchive(root + "/bgm.arc", {{"none.ogg", "x"}});
+    std::vector<std::pair<std::string, std::string>> music = {{"none.ogg", "x"}};
+    for (const auto& m : contents.music) music.push_back(m);
+    WriteArchive(root + "/bgm.arc", music);
     WriteArchive(root + "/se.arc", {{"none.ogg", "x"}});
     if (withVoices) {
-        WriteArchive(root + "/voice.arc", {{"none.ogg", "x"}});
+        std::vector<std::pair<std::string, std::string>> voices = {{"none.ogg", "x"}};
+        for (const auto& v : contents.voices) voices.push_back(v);
+        WriteArchive(root + "/voice.arc", voices);
         WriteArchive(root + "/voice2.arc", {{"none.ogg", "x"}});
     }
     return root + "/install.ini";

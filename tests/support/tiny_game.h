@@ -12,11 +12,14 @@
 namespace testsupport {
 
 // What a fixture game adds to the smallest one: scripts (UTF-8 text, stored as the game's CP932
-// with CR LF), rows of the variable table, pictures (the bytes of each file).
+// with CR LF), rows of the variable table, pictures, music and voices (the bytes of each file;
+// voices go into the first voice archive).
 struct TinyGameContents {
     std::vector<std::pair<std::string, std::string>> scripts;
     std::string variables;  // "name,initial,min,max" rows after the table's own
     std::vector<std::pair<std::string, std::string>> pictures;
+    std::vector<std::pair<std::string, std::string>> music;
+    std::vector<std::pair<std::string, std::string>> voices;
 };
 
 // Writes the game into dir/folder; returns the path of its install.ini.
