@@ -6,6 +6,7 @@
 #include <cstring>
 #include <numbers>
 
+#include "effects/geometry_ops.h"
 #include "effects/surface_ops.h"
 
 namespace tessaroy {
@@ -131,35 +132,8 @@ void CWhirlTransition::Twist(uint64_t p) {
     LockedView o(&m_own);
     LockedView s(m_a);
     if (!o.Ok() || !s.Ok() || !SameShape(s.View(), o.View())) return;
-    const PixelView& ov = o.View();
-    const PixelView& sv = s.View();
-    const int32_t w = ov.width, h = ov.height;
-    if (w < 4 || h < 4) return;
-    const size_t bpp = size_t(BytesPerPixel(ov.format));
-    auto wrap = [](int32_t v, int32_t size) {
-        if (v < 1)
-            v += size - 2;
-        else if (v >= size - 2)
-            v -= size - 2;
-        // Extreme aspect ratios can leave the screen after one turn: stay inside.
-        return std::clamp(v, 0, size - 2);
-    };
-    for (int32_t y = 0; y < h; y += 2) {
-        const int32_t dy = y - h / 2;
-        const size_t rows = y + 1 < h ? 2 : 1;
-        for (int32_t x = 0; x < w; x += 2) {
-            const int32_t dx = x - w / 2;
-            const int32_t angle =
-                int32_t((uint64_t(uint32_t(m_distance[size_t(y) * w + x])) * p / 256) & 1023);
-            const int64_t sn = m_sin[size_t(angle)], cs = m_cos[size_t(angle)];
-            const int32_t sx = wrap(int32_t(dx * cs / 1024 + dy * sn / 1024 + w / 2), w);
-            const int32_t sy = wrap(int32_t(dy * cs / 1024 - dx * sn / 1024 + h / 2), h);
-            const size_t cols = x + 1 < w ? 2 : 1;
-            for (size_t r = 0; r < rows; ++r)
-                std::memcpy(ov.Row(y + int32_t(r)) + size_t(x) * bpp,
-                            sv.Row(sy + int32_t(r)) + size_t(sx) * bpp, cols * bpp);
-        }
-    }
+    if (o.View().width != m_tableW || o.View().height != m_tableH) return;
+    pixel_ops::WhirlTwist(o.View(), s.View(), m_distance.data(), m_sin.data(), m_cos.data(), p);
 }
 
 void CWhirlTransition::StepFrame() {
