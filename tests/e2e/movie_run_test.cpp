@@ -61,11 +61,15 @@ TEST_F(MovieRun, TheOpeningPlaysAndAClickOrEnterCutsItShort) {
 
         // Cut short while the sky shows: by the time the words would be up, the maker's logo is.
         for (const char* cut : {"60 click 400 300\n", "60 key RETURN\n"}) {
-            auto r = runs.Run(cut, 101, {kWordsFrame}, {display});
+            auto r = runs.Run(cut, 101, {63, kWordsFrame}, {display});
             ASSERT_EQ(r.result.status, 0) << display << cut << r.result.err;
             ASSERT_EQ(r.At(kWordsFrame).width, 800) << display << cut;
             EXPECT_TRUE(White(r.At(kWordsFrame).At(400, 40))) << display << cut;
             EXPECT_LT(NightPoints(r.At(kWordsFrame)), 60) << display << cut;
+            // The fade to the logo starts from the movie's last picture, not from black: its
+            // night blue is still there as the fade begins.
+            const uint32_t fading = r.At(63).At(400, 300);
+            EXPECT_GE(fading & 0xFF, 0x28u) << display << cut << std::hex << fading;
         }
     }
 }
