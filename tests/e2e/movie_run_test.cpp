@@ -1,7 +1,7 @@
 // The demo's movies in whole runs: the title's opening (its frames, cut short by a click or by
-// Enter, left out by the movie-skip setting), the falling star the story plays while it waits,
-// and a story whose movies are missing, unreadable or cut short, which goes on with a line in
-// the error log for each.
+// Enter), the falling star the story plays while it waits, both left out by the movie-skip
+// setting, and a story whose movies are missing, unreadable or cut short, which goes on with a
+// line in the error log for each.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -74,16 +74,20 @@ TEST_F(MovieRun, TheOpeningPlaysAndAClickOrEnterCutsItShort) {
     }
 }
 
-TEST_F(MovieRun, WithTheMovieSkipSettingTheOpeningIsLeftOut) {
+TEST_F(MovieRun, WithTheMovieSkipSettingNoMovieIsPlayed) {
     DemoRuns runs{dir, DemoRuns::Movies::kDemo};
     dir.Write("game/sys/setting.ini", GameText("ムービーの読み飛ばし=ON\n"));
-    auto r = runs.Run("", 101, {kSkyFrame, kWordsFrame});
+    auto r = runs.Run("300 click 680 293\n", 381, {kSkyFrame, kWordsFrame, 380});
     ASSERT_EQ(r.result.status, 0) << r.result.err;
     ASSERT_EQ(r.At(kSkyFrame).width, 800);
-    // Straight to the maker's logo: white where the sky would be, no words of the movie.
+    // Straight to the maker's logo: white where the sky would be, no night of the movie.
     EXPECT_TRUE(White(r.At(kSkyFrame).At(400, 40)));
     EXPECT_LT(NightPoints(r.At(kSkyFrame)), 60);
     EXPECT_LT(NightPoints(r.At(kWordsFrame)), 60);
+    // The story's falling star is left out as well: where it would still fall, the meadow's
+    // daylight already shows.
+    ASSERT_EQ(r.At(380).width, 800);
+    EXPECT_GT((r.At(380).At(400, 40) >> 8) & 0xFF, 0x80u) << std::hex << r.At(380).At(400, 40);
 }
 
 // The story's first command after its black screen plays hoshi.mpg (two seconds: a star at the
