@@ -14,6 +14,10 @@
 #include <set>
 #include <system_error>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 #include "platform/environment.h"
 #include "platform/menu.h"
 #include "platform/text_codec.h"
@@ -117,6 +121,20 @@ std::string JapaneseFontFile() {
     return file;
 }
 
+// fontconfig keeps what it reads for the process's life; in a leak-checked build, as on the
+// main thread where the tests suspend the check around the display's libraries, that is not
+// reported as a leak.
+std::string MenuFontFileOnItsThread() {
+#if defined(__SANITIZE_ADDRESS__)
+    __lsan_disable();
+#endif
+    std::string file = JapaneseFontFile();
+#if defined(__SANITIZE_ADDRESS__)
+    __lsan_enable();
+#endif
+    return file;
+}
+
 // The small program icon, drawn rather than loaded: a dark tile with a light "T".
 SDL_Surface* MakeIcon() {
     SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 32, 32, 32, SDL_PIXELFORMAT_ARGB8888);
@@ -209,7 +227,7 @@ bool InitPlatformVideo(bool headless) {
     g_headless = headless;
     if (!headless && !g_menuFontFile.valid()) {
         try {
-            g_menuFontFile = std::async(std::launch::async, JapaneseFontFile).share();
+            g_menuFontFile = std::async(std::launch::async, MenuFontFileOnItsThread).share();
         } catch (const std::system_error&) {
             // No thread to spare: the window looks the font up itself.
         }
