@@ -263,6 +263,7 @@ struct PlatformWindow::Impl {
     std::string fontFile;
     std::set<ImWchar> glyphs;  // every character the font atlas holds
     bool fontDirty = true;
+    bool fontRebuilt = false;  // the atlas was remade: its texture is made by the next UI frame
     ImVector<ImWchar> ranges;
     uint32_t lastRender = 0;
     // The window shows something other than the last render: a new picture, a changed menu,
@@ -333,6 +334,7 @@ struct PlatformWindow::Impl {
     void UpdateFont() {
         if (!fontDirty || !imgui) return;
         fontDirty = false;
+        fontRebuilt = true;
         ImGuiIO& io = ImGui::GetIO();
         io.Fonts->Clear();
         ImFontGlyphRangesBuilder b;
@@ -687,6 +689,14 @@ void PlatformWindow::Render() {
         }
         d.UpdateFont();
         ImGui_ImplSDLRenderer_NewFrame();
+        if (d.fontRebuilt) {
+            // The texture holds the glyphs now: the font file's bytes (some 6 MB for a Japanese
+            // font) and the atlas's own copy of the pixels are not needed until the next remake,
+            // which reads the file again.
+            d.fontRebuilt = false;
+            ImGui::GetIO().Fonts->ClearInputData();
+            ImGui::GetIO().Fonts->ClearTexData();
+        }
         ImGui_ImplSDL2_NewFrame();
         ImGui::NewFrame();
         uint32_t chosen = 0;
