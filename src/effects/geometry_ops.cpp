@@ -8,6 +8,8 @@
 
 #include "core/error_log.h"
 #include "effects/blend_tables.h"
+#include "effects/geometry_kernels.h"
+#include "effects/geometry_ops_ref.h"
 #include "effects/pixel_format_rules.h"
 #include "effects/pixel_ops.h"
 #include "gfx/effect_tables.h"
@@ -113,139 +115,69 @@ inline void AddPixel(uint8_t* d, const uint8_t* s, int32_t format, int32_t bpp) 
     for (int32_t c = 0; c < bpp; ++c) d[c] = static_cast<uint8_t>(std::min(d[c] + s[c], 255));
 }
 
-// The product table computed in place, floor(a b / 255) exactly, four lanes at a time: the
-// table reads of a bilinear blend would not stay in the first-level cache.
-// Products stay below 65536, so 16-bit lanes hold them (lanes 4..7 unused).
-typedef uint16_t Lanes16 __attribute__((vector_size(16)));
-inline Lanes16 Div255Lanes(Lanes16 x) {
-    return (x + 1 + (x >> 8)) >> 8;
+// Sources up to this many pixels a side keep every in-range 16.16 position below 2^31.
+constexpr int32_t kSpanSide = 32767;
+
+int64_t FloorDiv(int64_t a, int64_t b) {
+    const int64_t q = a / b;
+    return (a % b != 0 && a < 0) ? q - 1 : q;
 }
 
-struct Column {
-    int32_t iu, iu1;
-    uint32_t fx;
-};
+// Narrows [*lo, *hi) to the columns c with 0 <= start + c step < limit.
+void Narrow(int64_t start, int64_t step, int64_t limit, int32_t* lo, int32_t* hi) {
+    int64_t a, b;
+    if (step == 0) {
+        if (start >= 0 && start < limit) return;
+        a = 0, b = 0;
+    } else if (step > 0) {
+        a = -FloorDiv(start, step);  // ceil(-start / step)
+        b = -FloorDiv(start - limit, step);
+    } else {
+        a = FloorDiv(start - limit, -step) + 1;
+        b = FloorDiv(start, -step) + 1;
+    }
+    *lo = int32_t(std::clamp<int64_t>(a, *lo, *hi));
+    *hi = int32_t(std::clamp<int64_t>(b, *lo, *hi));
+}
 
-// One row pass of the zoomed alpha blit; kBpp 2 is the 16-bit rule, 3 and 4 the table rule.
+// Where the vector kernels may read: readable 0 sends them to the plain loop.
+SpanSource SourceOf(const uint8_t* pixels, int32_t w, int32_t h, int32_t pitch, int32_t bpp) {
+    const int64_t readable = int64_t(h - 1) * pitch + int64_t(w) * bpp;
+    const bool wide = pitch > 0 && readable <= INT32_MAX;
+    return {pixels, pitch, bpp, wide ? int32_t(readable) : 0};
+}
+
+// Every destination row of the mapping, cut to the columns whose source positions lie inside
+// the source, handed to span(y, first column, count, u, v) with the positions of its first
+// column; du and dv of a one-pixel span do not matter and are given as 0.
+template <typename SpanFn>
+void ScanSpans(const Mapping& mp, int32_t w, int32_t h, int32_t sw, int32_t sh, SpanFn span) {
+    const int64_t maxU = int64_t{sw} << 16, maxV = int64_t{sh} << 16;
+    for (int32_t r = 0; r < h; ++r) {
+        const int64_t u = mp.u + r * mp.duRow, v = mp.v + r * mp.dvRow;
+        int32_t lo = 0, hi = w;
+        Narrow(u, mp.duCol, maxU, &lo, &hi);
+        Narrow(v, mp.dvCol, maxV, &lo, &hi);
+        if (lo < hi) span(r, lo, hi - lo, uint32_t(u + lo * mp.duCol), uint32_t(v + lo * mp.dvCol));
+    }
+}
+
+// The whirl's 2 x 2 blocks of one block row (the second row absent at an odd last row). The
+// reads jump about the source, so those of a few blocks ahead are announced early.
 template <int32_t kBpp>
-void ZoomRows(const PixelView& dst, const PlaneView& dstAlpha, const PixelView& src,
-              const PlaneView& srcAlpha, const BlitRect& c, const std::vector<Column>& columns,
-              uint64_t stepY, int32_t sh) {
-    auto lerp = [](int32_t p, int32_t q, int32_t f) { return ((q - p) * f + 255 * (p + 1)) >> 8; };
-    const Layout16& l = LayoutOf(dst.format);
-    // Blue, green, red and the alpha byte side by side, built as one 32-bit value and widened so
-    // that no lane is written alone.
-    auto texel = [](const uint8_t* p, uint32_t a) {
-        const uint32_t v = p[0] | (p[1] << 8) | (p[2] << 16) | (a << 24);
-        typedef uint8_t Bytes16 __attribute__((vector_size(16)));
-        typedef uint32_t Words4 __attribute__((vector_size(16)));
-        const Bytes16 b = reinterpret_cast<Bytes16>(Words4{v, 0, 0, 0});
-        return Lanes16{b[0], b[1], b[2], b[3]};
-    };
-    // The horizontal half of the filter depends on the source row alone: the two rows last
-    // filtered are kept, so that destination rows reading the same source rows share them.
-    std::vector<Lanes16> filtered[2];
-    int32_t filteredRow[2] = {-1, -1};
-    auto horizontal = [&](int32_t r, int32_t keep) -> const Lanes16* {
-        for (int s = 0; s < 2; ++s)
-            if (filteredRow[s] == r) return filtered[s].data();
-        const int s = filteredRow[0] == keep ? 1 : 0;
-        filtered[s].resize(columns.size());
-        const uint8_t* pixels = src.Row(r);
-        const uint8_t* alphas = srcAlpha.Row(r);
-        for (size_t col = 0; col < columns.size(); ++col) {
-            const Column& k = columns[col];
-            const uint16_t gx = static_cast<uint16_t>(255 - k.fx), hx = static_cast<uint16_t>(k.fx);
-            filtered[s][col] = Div255Lanes(texel(pixels + k.iu * kBpp, alphas[k.iu]) * gx) +
-                               Div255Lanes(texel(pixels + k.iu1 * kBpp, alphas[k.iu1]) * hx);
+void CopyBlocks(uint8_t* o0, uint8_t* o1, const PixelView& src, const int32_t* sx,
+                const int32_t* sy, int32_t pairs) {
+    constexpr int32_t kAhead = 8;
+    auto from = [&](int32_t i) { return src.Row(sy[i]) + intptr_t(sx[i]) * kBpp; };
+    for (int32_t i = 0; i < pairs; ++i) {
+        if (i + kAhead < pairs) {
+            const uint8_t* next = from(i + kAhead);
+            __builtin_prefetch(next);
+            __builtin_prefetch(next + src.pitch);
         }
-        filteredRow[s] = r;
-        return filtered[s].data();
-    };
-    // The same for 16-bit pixels: the three fields in place and the alpha byte, each
-    // interpolated with fx.
-    struct Fields {
-        int32_t f[3], a;
-    };
-    std::vector<Fields> filtered16[2];
-    int32_t filteredRow16[2] = {-1, -1};
-    auto horizontal16 = [&](int32_t r, int32_t keep) -> const Fields* {
-        for (int s = 0; s < 2; ++s)
-            if (filteredRow16[s] == r) return filtered16[s].data();
-        const int s = filteredRow16[0] == keep ? 1 : 0;
-        filtered16[s].resize(columns.size());
-        const uint8_t* pixels = src.Row(r);
-        const uint8_t* alphas = srcAlpha.Row(r);
-        const int32_t masks[3] = {int32_t(l.red.Mask()), int32_t(l.green.Mask()),
-                                  int32_t(l.blue.Mask())};
-        for (size_t col = 0; col < columns.size(); ++col) {
-            const Column& k = columns[col];
-            const int32_t fx = int32_t(k.fx);
-            const int32_t p0 = Load16(pixels + 2 * k.iu), p1 = Load16(pixels + 2 * k.iu1);
-            Fields& out = filtered16[s][col];
-            for (int i = 0; i < 3; ++i) out.f[i] = lerp(p0 & masks[i], p1 & masks[i], fx);
-            out.a = lerp(alphas[k.iu], alphas[k.iu1], fx);
-        }
-        filteredRow16[s] = r;
-        return filtered16[s].data();
-    };
-    for (int32_t row = 0; row < c.h; ++row) {
-        const uint64_t v = uint64_t(c.srcY + row) * stepY;
-        const int32_t iv =
-            std::min<int32_t>(int32_t(std::min<uint64_t>(v >> 16, INT32_MAX)), sh - 1);
-        const int32_t iv1 = std::min(iv + 1, sh - 1);
-        const uint32_t fy = (v >> 8) & 255;
-        const int32_t dy = c.dstY + row;
-        const uint8_t* aTop = srcAlpha.Row(iv);
-        const uint8_t* aBottom = srcAlpha.Row(iv1);
-        uint8_t* out = At(dst, c.dstX, dy, kBpp);
-        uint8_t* outAlpha = !dstAlpha.Empty() && dy < dstAlpha.height ? dstAlpha.Row(dy) : nullptr;
-        const Lanes16* h0 = nullptr;
-        const Lanes16* h1 = nullptr;
-        const Fields* t0 = nullptr;
-        const Fields* t1 = nullptr;
-        if constexpr (kBpp != 2) {
-            h0 = horizontal(iv, iv1);
-            h1 = horizontal(iv1, iv);
-        } else {
-            t0 = horizontal16(iv, iv1);
-            t1 = horizontal16(iv1, iv);
-        }
-        const uint16_t gy = static_cast<uint16_t>(255 - fy), hy = static_cast<uint16_t>(fy);
-        for (int32_t col = 0; col < c.w; ++col, out += kBpp) {
-            const Column& k = columns[col];
-            const uint32_t a00 = aTop[k.iu], a01 = aTop[k.iu1];
-            const uint32_t a10 = aBottom[k.iu], a11 = aBottom[k.iu1];
-            uint32_t alpha;
-            if constexpr (kBpp != 2) {
-                if (a00 == 0) continue;
-                const Lanes16 f = Div255Lanes(h0[col] * gy) + Div255Lanes(h1[col] * hy);
-                alpha = f[3];
-                const Lanes16 d = {out[0], out[1], out[2], 0};
-                const uint16_t a16 = static_cast<uint16_t>(alpha);
-                const Lanes16 mixed = d - Div255Lanes(d * a16) + Div255Lanes(f * a16);
-                out[0] = static_cast<uint8_t>(mixed[0]);
-                out[1] = static_cast<uint8_t>(mixed[1]);
-                out[2] = static_cast<uint8_t>(mixed[2]);
-            } else {
-                if (a00 + a01 + a10 + a11 == 0) continue;
-                const int32_t fyi = int32_t(fy);
-                const int32_t a = lerp(t0[col].a, t1[col].a, fyi);
-                alpha = static_cast<uint32_t>(a);
-                const int32_t pd = Load16(out);
-                // Fields stay in place (masked, not shifted down).
-                const int32_t masks[3] = {int32_t(l.red.Mask()), int32_t(l.green.Mask()),
-                                          int32_t(l.blue.Mask())};
-                int32_t result = 0;
-                for (int i = 0; i < 3; ++i)
-                    result |=
-                        lerp(pd & masks[i], lerp(t0[col].f[i], t1[col].f[i], fyi), a) & masks[i];
-                Store16(out, static_cast<uint16_t>(result));
-            }
-            const int32_t ax = c.dstX + col;
-            if (outAlpha && ax < dstAlpha.width)
-                outAlpha[ax] = static_cast<uint8_t>(std::min<uint32_t>(outAlpha[ax] + alpha, 255));
-        }
+        const uint8_t* s = from(i);
+        std::memcpy(o0 + 2 * kBpp * i, s, 2 * kBpp);
+        if (o1) std::memcpy(o1 + 2 * kBpp * i, s + src.pitch, 2 * kBpp);
     }
 }
 
@@ -258,20 +190,31 @@ RotateTrace LastRotateTrace() {
 int32_t RotateBlt(const PixelView& dst, int32_t dx, int32_t dy, int32_t cx, int32_t cy,
                   const PixelView& src, int32_t angle, float m, FrameRect* dirty) {
     angle &= 1023;
-    int32_t left = 10000, top = 10000, right = -10000, bottom = -10000;
     if (!dst.Empty() && !src.Empty() && m > 0 && SameRules(dst.format, src.format) &&
         IsKnownPixelFormat(dst.format)) {
         if (dirty) *dirty = {0, 0, dst.width, dst.height};
-        const int32_t bpp = BytesPerPixel(dst.format);
-        const Mapping mp = MakeMapping(cx, cy, int64_t{dx} + cx, int64_t{dy} + cy, angle, m, 0, 0);
-        Scan(mp, 0, 0, dst.width, dst.height, src.width, src.height,
-             [&](int32_t x, int32_t y, int32_t su, int32_t sv) {
-                 CopyPixel(At(dst, x, y, bpp), At(src, su, sv, bpp), bpp);
-                 left = std::min(left, x), top = std::min(top, y);
-                 right = std::max(right, x + 1), bottom = std::max(bottom, y + 1);
-             });
     }
-    g_lastTrace = {angle, right - left, bottom - top, TruncToInt(m)};
+    if (src.width > kSpanSide || src.height > kSpanSide) {
+        ref::RotateBlt(dst, dx, dy, cx, cy, src, angle, m, &g_lastTrace);
+    } else {
+        int32_t left = 10000, top = 10000, right = -10000, bottom = -10000;
+        if (!dst.Empty() && !src.Empty() && m > 0 && SameRules(dst.format, src.format) &&
+            IsKnownPixelFormat(dst.format)) {
+            const int32_t bpp = BytesPerPixel(dst.format);
+            const Mapping mp =
+                MakeMapping(cx, cy, int64_t{dx} + cx, int64_t{dy} + cy, angle, m, 0, 0);
+            const SpanSource s = SourceOf(src.pixels, src.width, src.height, src.pitch, bpp);
+            const GeometryKernels& k = ActiveGeometryKernels();
+            ScanSpans(mp, dst.width, dst.height, src.width, src.height,
+                      [&](int32_t y, int32_t x, int32_t n, uint32_t u, uint32_t v) {
+                          k.rotateSpan(At(dst, x, y, bpp), s, u, v, n > 1 ? uint32_t(mp.duCol) : 0,
+                                       n > 1 ? uint32_t(mp.dvCol) : 0, n);
+                          left = std::min(left, x), top = std::min(top, y);
+                          right = std::max(right, x + n), bottom = std::max(bottom, y + 1);
+                      });
+        }
+        g_lastTrace = {angle, right - left, bottom - top, TruncToInt(m)};
+    }
     ErrorLog().Printf("angle %d width %d height %d m %d", g_lastTrace.angle, g_lastTrace.width,
                       g_lastTrace.height, g_lastTrace.m);
     return 0;
@@ -280,10 +223,17 @@ int32_t RotateBlt(const PixelView& dst, int32_t dx, int32_t dy, int32_t cx, int3
 int32_t RotatePlane(const PlaneView& dst, int32_t dx, int32_t dy, int32_t cx, int32_t cy,
                     const PlaneView& src, int32_t angle, float m) {
     if (dst.Empty() || src.Empty() || !(m > 0)) return 0;
+    if (src.width > kSpanSide || src.height > kSpanSide)
+        return ref::RotatePlane(dst, dx, dy, cx, cy, src, angle, m);
     const Mapping mp =
         MakeMapping(cx, cy, int64_t{dx} + cx, int64_t{dy} + cy, angle & 1023, m, 0, 0);
-    Scan(mp, 0, 0, dst.width, dst.height, src.width, src.height,
-         [&](int32_t x, int32_t y, int32_t su, int32_t sv) { dst.Row(y)[x] = src.Row(sv)[su]; });
+    const SpanSource s = SourceOf(src.bytes, src.width, src.height, src.pitch, 1);
+    const GeometryKernels& k = ActiveGeometryKernels();
+    ScanSpans(mp, dst.width, dst.height, src.width, src.height,
+              [&](int32_t y, int32_t x, int32_t n, uint32_t u, uint32_t v) {
+                  k.rotateSpan(dst.Row(y) + x, s, u, v, n > 1 ? uint32_t(mp.duCol) : 0,
+                               n > 1 ? uint32_t(mp.dvCol) : 0, n);
+              });
     return 0;
 }
 
@@ -329,6 +279,9 @@ int32_t ZoomAlphaBlt(const PixelView& dst, const PlaneView& dstAlpha, int32_t x,
     if (dst.Empty()) return 1;
     if (src.Empty() || srcAlpha.Empty() || sw <= 0 || sh <= 0) return 2;
     if (!SameRules(dst.format, src.format) || !IsKnownPixelFormat(dst.format)) return 0;
+    const int32_t bpp = BytesPerPixel(dst.format);
+    // The 16-bit rule interpolates whole fields in 32 bits: it keeps the one-pixel loop.
+    if (bpp == 2) return ref::ZoomAlphaBlt(dst, dstAlpha, x, y, src, srcAlpha, m);
     const int32_t w = static_cast<int32_t>(std::min<int64_t>(zw, INT32_MAX));
     const int32_t h = static_cast<int32_t>(std::min<int64_t>(zh, INT32_MAX));
     const uint64_t stepX = (uint64_t(src.width) << 16) / uint64_t(w);
@@ -336,25 +289,84 @@ int32_t ZoomAlphaBlt(const PixelView& dst, const PlaneView& dstAlpha, int32_t x,
     BlitRect c;
     if (!ClipBlit(x, y, w, h, dst.width, dst.height, 0, 0, w, h, &c)) return 3;
     // The sample columns are the same on every row: work them out once.
-    std::vector<Column> columns(static_cast<size_t>(c.w));
+    std::vector<int32_t> iu(static_cast<size_t>(c.w));
+    std::vector<uint16_t> fx4(static_cast<size_t>(c.w) * 4);
     for (int32_t col = 0; col < c.w; ++col) {
         const uint64_t u = uint64_t(c.srcX + col) * stepX;
-        const int32_t iu =
-            std::min<int32_t>(int32_t(std::min<uint64_t>(u >> 16, INT32_MAX)), sw - 1);
-        columns[col] = {iu, std::min(iu + 1, sw - 1), uint32_t((u >> 8) & 255)};
+        iu[col] = std::min<int32_t>(int32_t(std::min<uint64_t>(u >> 16, INT32_MAX)), sw - 1);
+        for (int i = 0; i < 4; ++i) fx4[size_t(col) * 4 + i] = uint16_t((u >> 8) & 255);
     }
-    switch (BytesPerPixel(dst.format)) {
-        case 2:
-            ZoomRows<2>(dst, dstAlpha, src, srcAlpha, c, columns, stepY, sh);
-            break;
-        case 3:
-            ZoomRows<3>(dst, dstAlpha, src, srcAlpha, c, columns, stepY, sh);
-            break;
-        default:
-            ZoomRows<4>(dst, dstAlpha, src, srcAlpha, c, columns, stepY, sh);
-            break;
+    const GeometryKernels& k = ActiveGeometryKernels();
+    // The horizontal half of the filter depends on the source row alone: the two rows last
+    // filtered are kept, so that destination rows reading the same source rows share them.
+    std::vector<uint32_t> expanded(size_t(sw) + 1);
+    std::vector<uint16_t> filtered[2] = {std::vector<uint16_t>(size_t(c.w) * 4),
+                                         std::vector<uint16_t>(size_t(c.w) * 4)};
+    int32_t filteredRow[2] = {-1, -1};
+    auto horizontal = [&](int32_t r, int32_t keep) -> const uint16_t* {
+        for (int s = 0; s < 2; ++s)
+            if (filteredRow[s] == r) return filtered[s].data();
+        const int s = filteredRow[0] == keep ? 1 : 0;
+        k.zoomExpand(expanded.data(), src.Row(r), srcAlpha.Row(r), sw, bpp);
+        k.zoomFilter(filtered[s].data(), expanded.data(), iu.data(), fx4.data(), c.w);
+        filteredRow[s] = r;
+        return filtered[s].data();
+    };
+    const bool hasAlpha = !dstAlpha.Empty();
+    const int32_t nAlpha = hasAlpha ? std::clamp<int32_t>(dstAlpha.width - c.dstX, 0, c.w) : 0;
+    for (int32_t row = 0; row < c.h; ++row) {
+        const uint64_t v = uint64_t(c.srcY + row) * stepY;
+        const int32_t iv =
+            std::min<int32_t>(int32_t(std::min<uint64_t>(v >> 16, INT32_MAX)), sh - 1);
+        const int32_t iv1 = std::min(iv + 1, sh - 1);
+        const int32_t dy = c.dstY + row;
+        const uint16_t* top = horizontal(iv, iv1);
+        const uint16_t* bottom = horizontal(iv1, iv);
+        const bool alphaRow = hasAlpha && dy < dstAlpha.height && nAlpha > 0;
+        k.zoomBlend(At(dst, c.dstX, dy, bpp), alphaRow ? dstAlpha.Row(dy) + c.dstX : nullptr,
+                    alphaRow ? nAlpha : 0, top, bottom, uint32_t(v >> 8) & 255, c.w, bpp);
     }
     return 0;
+}
+
+void WhirlTwist(const PixelView& out, const PixelView& src, const int32_t* distance,
+                const int32_t* sinTable, const int32_t* cosTable, uint64_t progress) {
+    const int32_t w = out.width, h = out.height;
+    if (w < 4 || h < 4 || src.width < w || src.height < h || src.format != out.format) return;
+    const int32_t bpp = BytesPerPixel(out.format);
+    // The vector kernels read sine and cosine as 16-bit halves of one entry.
+    int32_t sinCos[1024];
+    bool halves = true;
+    for (int32_t i = 0; i < 1024; ++i) {
+        sinCos[i] = int32_t((uint32_t(sinTable[i]) & 0xFFFF) | (uint32_t(cosTable[i]) << 16));
+        halves = halves && sinTable[i] == int16_t(sinTable[i]) && cosTable[i] == int16_t(cosTable[i]);
+    }
+    const GeometryKernels& k = halves ? ActiveGeometryKernels() : kPlainGeometryKernels;
+    const WhirlFrame frame{sinTable, cosTable, sinCos, uint32_t(progress), w, h};
+    const int32_t blocks = (w + 1) / 2, pairs = w / 2;
+    std::vector<int32_t> sx(static_cast<size_t>(blocks)), sy(static_cast<size_t>(blocks));
+    for (int32_t y = 0; y < h; y += 2) {
+        k.whirlSources(sx.data(), sy.data(), distance + size_t(y) * w, y, blocks, frame);
+        uint8_t* o0 = out.Row(y);
+        uint8_t* o1 = y + 1 < h ? out.Row(y + 1) : nullptr;
+        switch (bpp) {
+            case 2:
+                CopyBlocks<2>(o0, o1, src, sx.data(), sy.data(), pairs);
+                break;
+            case 3:
+                CopyBlocks<3>(o0, o1, src, sx.data(), sy.data(), pairs);
+                break;
+            default:
+                CopyBlocks<4>(o0, o1, src, sx.data(), sy.data(), pairs);
+                break;
+        }
+        // An odd last column alone.
+        if (blocks > pairs) {
+            const uint8_t* from = src.Row(sy[pairs]) + intptr_t(sx[pairs]) * bpp;
+            std::memcpy(o0 + intptr_t(2 * pairs) * bpp, from, bpp);
+            if (o1) std::memcpy(o1 + intptr_t(2 * pairs) * bpp, from + src.pitch, bpp);
+        }
+    }
 }
 
 int32_t StretchAddBlt(const PixelView& dst, int32_t x, int32_t y, int32_t w, int32_t h,

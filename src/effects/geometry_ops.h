@@ -37,6 +37,13 @@ int32_t RotateKeyBlt(const PixelView& dst, int32_t dstX, int32_t dstY, const Pix
 int32_t ZoomAlphaBlt(const PixelView& dst, const PlaneView& dstAlpha, int32_t x, int32_t y,
                      const PixelView& src, const PlaneView& srcAlpha, int32_t m);
 
+// The whirlpool's twist: each 2 x 2 block of `out` at even (x, y) receives the block of `src`
+// that the block's distance from the centre (`distance`, one value per pixel of out) and the
+// progress turn onto it, wrapped to stay inside. Needs out at least 4 x 4 and src at least out's
+// size in the same format; otherwise nothing is drawn.
+void WhirlTwist(const PixelView& out, const PixelView& src, const int32_t* distance,
+                const int32_t* sinTable, const int32_t* cosTable, uint64_t progress);
+
 // The whole source stretched onto w x h at (x, y), added with saturation. 0; 1 no destination;
 // 2 no source; 3 nothing visible. With a mask, pixels whose mask byte is 255 are kept.
 int32_t StretchAddBlt(const PixelView& dst, int32_t x, int32_t y, int32_t w, int32_t h,

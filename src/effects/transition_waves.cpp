@@ -6,7 +6,9 @@
 #include <cstring>
 #include <numbers>
 
+#include "effects/geometry_ops.h"
 #include "effects/surface_ops.h"
+#include "effects/transition_kernels.h"
 
 namespace tessaroy {
 
@@ -131,35 +133,8 @@ void CWhirlTransition::Twist(uint64_t p) {
     LockedView o(&m_own);
     LockedView s(m_a);
     if (!o.Ok() || !s.Ok() || !SameShape(s.View(), o.View())) return;
-    const PixelView& ov = o.View();
-    const PixelView& sv = s.View();
-    const int32_t w = ov.width, h = ov.height;
-    if (w < 4 || h < 4) return;
-    const size_t bpp = size_t(BytesPerPixel(ov.format));
-    auto wrap = [](int32_t v, int32_t size) {
-        if (v < 1)
-            v += size - 2;
-        else if (v >= size - 2)
-            v -= size - 2;
-        // Extreme aspect ratios can leave the screen after one turn: stay inside.
-        return std::clamp(v, 0, size - 2);
-    };
-    for (int32_t y = 0; y < h; y += 2) {
-        const int32_t dy = y - h / 2;
-        const size_t rows = y + 1 < h ? 2 : 1;
-        for (int32_t x = 0; x < w; x += 2) {
-            const int32_t dx = x - w / 2;
-            const int32_t angle =
-                int32_t((uint64_t(uint32_t(m_distance[size_t(y) * w + x])) * p / 256) & 1023);
-            const int64_t sn = m_sin[size_t(angle)], cs = m_cos[size_t(angle)];
-            const int32_t sx = wrap(int32_t(dx * cs / 1024 + dy * sn / 1024 + w / 2), w);
-            const int32_t sy = wrap(int32_t(dy * cs / 1024 - dx * sn / 1024 + h / 2), h);
-            const size_t cols = x + 1 < w ? 2 : 1;
-            for (size_t r = 0; r < rows; ++r)
-                std::memcpy(ov.Row(y + int32_t(r)) + size_t(x) * bpp,
-                            sv.Row(sy + int32_t(r)) + size_t(sx) * bpp, cols * bpp);
-        }
-    }
+    if (o.View().width != m_tableW || o.View().height != m_tableH) return;
+    pixel_ops::WhirlTwist(o.View(), s.View(), m_distance.data(), m_sin.data(), m_cos.data(), p);
 }
 
 void CWhirlTransition::StepFrame() {
@@ -191,6 +166,13 @@ void CWaterTransition::MakeRings(const CDirectDrawSurface* dst) {
         m_tableH = dst->Height();
         DistanceMap(m_rings, m_tableW, m_tableH,
                     [](double r) { return 32 * int32_t(std::trunc(r * 0.5)); });
+        // The ripple reads only the blocks' top-left rings, and only modulo 1024.
+        const int32_t bw = (m_tableW + 1) / 2, bh = (m_tableH + 1) / 2;
+        m_blockRings.resize(size_t(bw) * size_t(bh));
+        for (int32_t by = 0; by < bh; ++by)
+            for (int32_t bx = 0; bx < bw; ++bx)
+                m_blockRings[size_t(by) * bw + bx] =
+                    uint16_t(m_rings[size_t(2 * by) * m_tableW + 2 * bx] & 1023);
     }
 }
 
@@ -231,19 +213,16 @@ void CWaterTransition::Ripple(CDirectDrawSurface& source, int32_t amplitude, int
         const PixelView& sv = s.View();
         const int32_t w = dv.width, h = dv.height;
         if (w < 2) return;
-        const size_t bpp = size_t(BytesPerPixel(dv.format));
-        for (int32_t y = 0; y < h; y += 2) {
-            const int32_t rows = y + 1 < h ? 2 : 1;
-            for (int32_t x = 0; x < w; x += 2) {
-                const int32_t ring = m_rings[size_t(y) * w + x];
-                const int32_t xp =
-                    std::clamp(x + Offset(SineAt((ring + phi) & 1023), amplitude), 0, w - 2);
-                const size_t cols = x + 1 < w ? 2 : 1;
-                for (int32_t r = 0; r < rows; ++r)
-                    std::memcpy(dv.Row(y + r) + size_t(x) * bpp, sv.Row(y + r) + size_t(xp) * bpp,
-                                cols * bpp);
-            }
-        }
+        // The rings are those of the screen size at the start.
+        if (w != m_tableW || h != m_tableH) return;
+        RippleInput in;
+        in.sine = m_s.data();
+        in.offsets = m_offset.data();
+        in.rings = m_rings.data();
+        in.blocks = m_blockRings.data();
+        in.amplitude = amplitude & 255;
+        in.phase = phi;
+        ActiveTransitionKernels().ripple(dv, sv, in);
     }
     m_dst->MarkDirty(0, 0, m_dst->Width(), m_dst->Height());
 }

@@ -1,0 +1,132 @@
+// The plain kernels of the geometric copies, and the choice of a level with the pixel kernels.
+#include "effects/geometry_kernels.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "effects/blend_tables.h"
+
+namespace tessaroy {
+
+namespace geometry_plain {
+
+namespace {
+
+template <int32_t kBpp>
+void Span(uint8_t* d, const SpanSource& s, uint32_t u, uint32_t v, uint32_t du, uint32_t dv,
+          int32_t n) {
+    // Inside the span every position is below 2^31, so 32-bit steps are exact.
+    for (int32_t i = 0; i < n; ++i, d += kBpp, u += du, v += dv) {
+        const uint8_t* p = s.pixels + static_cast<intptr_t>(v >> 16) * s.pitch +
+                           static_cast<intptr_t>(u >> 16) * kBpp;
+        std::memcpy(d, p, kBpp);
+    }
+}
+
+int32_t WrapInto(int32_t v, int32_t size) {
+    if (v < 1)
+        v += size - 2;
+    else if (v >= size - 2)
+        v -= size - 2;
+    // Extreme aspect ratios can leave the screen after one turn: stay inside.
+    return std::clamp(v, 0, size - 2);
+}
+
+}  // namespace
+
+void RotateSpan(uint8_t* d, const SpanSource& s, uint32_t u, uint32_t v, uint32_t du, uint32_t dv,
+                int32_t n) {
+    switch (s.bpp) {
+        case 1:
+            Span<1>(d, s, u, v, du, dv, n);
+            break;
+        case 2:
+            Span<2>(d, s, u, v, du, dv, n);
+            break;
+        case 3:
+            Span<3>(d, s, u, v, du, dv, n);
+            break;
+        default:
+            Span<4>(d, s, u, v, du, dv, n);
+            break;
+    }
+}
+
+void ZoomExpand(uint32_t* row, const uint8_t* pixels, const uint8_t* alphas, int32_t sw,
+                int32_t bpp) {
+    for (int32_t j = 0; j < sw; ++j) {
+        const uint8_t* p = pixels + static_cast<intptr_t>(j) * bpp;
+        row[j] =
+            p[0] | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(alphas[j]) << 24);
+    }
+    row[sw] = row[sw - 1];
+}
+
+void ZoomFilter(uint16_t* out, const uint32_t* row, const int32_t* iu, const uint16_t* fx4,
+                int32_t n) {
+    for (int32_t c = 0; c < n; ++c, out += 4) {
+        const uint32_t p = row[iu[c]], q = row[iu[c] + 1];
+        const uint32_t g = 255u - fx4[4 * c], h = fx4[4 * c];
+        for (int k = 0; k < 4; ++k)
+            out[k] = static_cast<uint16_t>(DivideBy255(((p >> (8 * k)) & 255) * g) +
+                                           DivideBy255(((q >> (8 * k)) & 255) * h));
+        out[3] = static_cast<uint16_t>(out[3] | ((p >> 24) << 8));
+    }
+}
+
+void ZoomBlend(uint8_t* d, uint8_t* dAlpha, int32_t nAlpha, const uint16_t* top,
+               const uint16_t* bottom, uint32_t fy, int32_t n, int32_t bpp) {
+    const uint32_t gy = 255 - fy;
+    for (int32_t c = 0; c < n; ++c, d += bpp, top += 4, bottom += 4) {
+        if ((top[3] >> 8) == 0) continue;
+        uint32_t f[4];
+        for (int k = 0; k < 4; ++k)
+            f[k] = DivideBy255((top[k] & 255u) * gy) + DivideBy255((bottom[k] & 255u) * fy);
+        const uint32_t alpha = f[3];
+        for (int k = 0; k < 3; ++k)
+            d[k] =
+                static_cast<uint8_t>(d[k] - DivideBy255(d[k] * alpha) + DivideBy255(f[k] * alpha));
+        if (c < nAlpha)
+            dAlpha[c] = static_cast<uint8_t>(std::min<uint32_t>(dAlpha[c] + alpha, 255));
+    }
+}
+
+void WhirlSources(int32_t* sx, int32_t* sy, const int32_t* distance, int32_t y, int32_t n,
+                  const WhirlFrame& f) {
+    WhirlSourcesFrom(sx, sy, distance, y, 0, n, f);
+}
+
+void WhirlSourcesFrom(int32_t* sx, int32_t* sy, const int32_t* distance, int32_t y, int32_t first,
+                      int32_t n, const WhirlFrame& f) {
+    const int64_t dy = y - f.height / 2;
+    for (int32_t i = first; i < n; ++i) {
+        const int64_t dx = 2 * i - f.width / 2;
+        const uint32_t angle = ((uint32_t(distance[2 * i]) * f.progress) >> 8) & 1023;
+        const int64_t sn = f.sinTable[angle], cs = f.cosTable[angle];
+        sx[i] = WrapInto(int32_t(dx * cs / 1024 + dy * sn / 1024 + f.width / 2), f.width);
+        sy[i] = WrapInto(int32_t(dy * cs / 1024 - dx * sn / 1024 + f.height / 2), f.height);
+    }
+}
+
+}  // namespace geometry_plain
+
+const GeometryKernels kPlainGeometryKernels = {
+    geometry_plain::RotateSpan, geometry_plain::ZoomExpand, geometry_plain::ZoomFilter,
+    geometry_plain::ZoomBlend, geometry_plain::WhirlSources};
+
+const GeometryKernels& GeometryKernelsFor(KernelLevel level) {
+    switch (level) {
+        case KernelLevel::kAvx2:
+            return kAvx2GeometryKernels;
+        case KernelLevel::kSse2:
+            return kSse2GeometryKernels;
+        default:
+            return kPlainGeometryKernels;
+    }
+}
+
+const GeometryKernels& ActiveGeometryKernels() {
+    return GeometryKernelsFor(ActiveKernelLevel());
+}
+
+}  // namespace tessaroy

@@ -1,0 +1,84 @@
+// The inner loops of the geometric copies (rotation, the bilinear zoomed alpha blit, the
+// whirlpool): a plain version and vector versions (SSE2, AVX2), chosen with the level of the
+// pixel kernels. The callers work out everything that is the same along a row (the part of a row
+// that lands inside the source, the sample columns, the filtered source rows), so the kernels do
+// no clipping; every level gives the same bytes.
+#pragma once
+
+#include <cstdint>
+
+#include "effects/pixel_kernels.h"
+
+namespace tessaroy {
+
+// The pixels a rotated span reads: rows of `bpp` bytes per pixel (1 for a plane) `pitch` bytes
+// apart (pitch > 0); `readable` bytes from `pixels` on may be read.
+struct SpanSource {
+    const uint8_t* pixels;
+    int32_t pitch;
+    int32_t bpp;
+    int32_t readable;
+};
+
+// The whirl's arguments that are the same for a whole frame.
+struct WhirlFrame {
+    const int32_t* sinTable;  // 1024 entries, sine x 1024
+    const int32_t* cosTable;
+    const int32_t* sinCos;  // per angle the sine in the low 16 bits, the cosine in the high 16
+    uint32_t progress;  // only its low 32 bits matter: the angle takes bits 8..17 of a product
+    int32_t width, height;
+};
+
+struct GeometryKernels {
+    // n pixels to d from the 16.16 source positions (u + i du, v + i dv), every one of them inside
+    // the source.
+    void (*rotateSpan)(uint8_t* d, const SpanSource& s, uint32_t u, uint32_t v, uint32_t du,
+                       uint32_t dv, int32_t n);
+    // One source row of 3- or 4-byte pixels with its alpha bytes as sw + 1 values of blue, green,
+    // red and alpha (low byte first); the last is the edge pixel again, so that the right
+    // neighbour of every column can be read.
+    void (*zoomExpand)(uint32_t* row, const uint8_t* pixels, const uint8_t* alphas, int32_t sw,
+                       int32_t bpp);
+    // The horizontal half of the bilinear filter: per column four 16-bit values (blue, green,
+    // red, alpha), each floor(p (255 - fx) / 255) + floor(q fx / 255) of the expanded row's
+    // values p at iu and q at iu + 1; the high byte of the fourth holds the alpha byte at iu.
+    // fx4 holds each column's fx four times.
+    void (*zoomFilter)(uint16_t* out, const uint32_t* row, const int32_t* iu, const uint16_t* fx4,
+                       int32_t n);
+    // The vertical half with fy and the blend of n destination pixels of 3 or 4 bytes; pixels
+    // whose top-left alpha byte is 0 are kept. The first nAlpha bytes of dAlpha gain the blended
+    // weight, saturating.
+    void (*zoomBlend)(uint8_t* d, uint8_t* dAlpha, int32_t nAlpha, const uint16_t* top,
+                      const uint16_t* bottom, uint32_t fy, int32_t n, int32_t bpp);
+    // The source corner (sx, sy) of each of n 2 x 2 blocks of block row y (blocks at x = 2i),
+    // with `distance` the whirl's distance row y (every pixel).
+    void (*whirlSources)(int32_t* sx, int32_t* sy, const int32_t* distance, int32_t y, int32_t n,
+                         const WhirlFrame& f);
+};
+
+// The kernels of the level the pixel kernels use.
+const GeometryKernels& ActiveGeometryKernels();
+const GeometryKernels& GeometryKernelsFor(KernelLevel level);
+
+extern const GeometryKernels kPlainGeometryKernels;
+extern const GeometryKernels kSse2GeometryKernels;
+extern const GeometryKernels kAvx2GeometryKernels;
+
+namespace geometry_plain {
+// The plain kernels, which the vector ones call for the pixels that do not fill a vector.
+void RotateSpan(uint8_t* d, const SpanSource& s, uint32_t u, uint32_t v, uint32_t du, uint32_t dv,
+                int32_t n);
+void ZoomExpand(uint32_t* row, const uint8_t* pixels, const uint8_t* alphas, int32_t sw,
+                int32_t bpp);
+void ZoomFilter(uint16_t* out, const uint32_t* row, const int32_t* iu, const uint16_t* fx4,
+                int32_t n);
+void ZoomBlend(uint8_t* d, uint8_t* dAlpha, int32_t nAlpha, const uint16_t* top,
+               const uint16_t* bottom, uint32_t fy, int32_t n, int32_t bpp);
+void WhirlSources(int32_t* sx, int32_t* sy, const int32_t* distance, int32_t y, int32_t n,
+                  const WhirlFrame& f);
+// Blocks first .. n - 1 only.
+void WhirlSourcesFrom(int32_t* sx, int32_t* sy, const int32_t* distance, int32_t y, int32_t first,
+                      int32_t n, const WhirlFrame& f);
+}  // namespace geometry_plain
+
+}  // namespace tessaroy

@@ -1,0 +1,187 @@
+// The rotation, the rotated plane, the zoomed alpha blit and the whirl's twist give the bytes of
+// the one-pixel reference loops at every kernel level, in every pixel format, at odd sizes, with
+// the picture cut at every edge, and with sources whose memory ends at their last pixel (so that
+// a vector read past it is caught by the address checker) or runs bottom-up.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <numbers>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "effects/geometry_ops.h"
+#include "effects/geometry_ops_ref.h"
+#include "effects/pixel_kernels.h"
+#include "gfx/effect_tables.h"
+
+using namespace tessaroy;
+
+namespace {
+
+constexpr int32_t kFormats[] = {kPixelFormat555, kPixelFormat565, kPixelFormat888, kPixelFormatDib,
+                                kPixelFormat8888};
+
+enum class Rows { kTight, kPadded, kBottomUp };
+
+// A picture (or, with bpp 1, a plane) of random bytes in memory of exactly its size.
+struct Picture {
+    int32_t w, h, bpp, pitch;
+    std::vector<uint8_t> mem;
+    uint8_t* first;
+
+    Picture(int32_t width, int32_t height, int32_t bytes, Rows rows, std::mt19937& rng)
+        : w(width), h(height), bpp(bytes) {
+        const int32_t row = w * bpp + (rows == Rows::kPadded ? 3 : 0);
+        mem.resize(size_t(h - 1) * row + size_t(w) * bpp);
+        for (uint8_t& b : mem) b = uint8_t(rng());
+        pitch = rows == Rows::kBottomUp ? -row : row;
+        first = rows == Rows::kBottomUp ? mem.data() + size_t(h - 1) * row : mem.data();
+    }
+    Picture(const Picture& o)
+        : w(o.w),
+          h(o.h),
+          bpp(o.bpp),
+          pitch(o.pitch),
+          mem(o.mem),
+          first(mem.data() + (o.first - o.mem.data())) {}
+    PixelView View(int32_t format) const { return {first, w, h, pitch, format}; }
+    PlaneView Plane() const { return {first, w, h, pitch}; }
+};
+
+class GeometryAgreement : public ::testing::TestWithParam<KernelLevel> {
+protected:
+    void SetUp() override {
+        if (!KernelLevelSupported(GetParam())) GTEST_SKIP() << "processor lacks this level";
+        SetKernelLevel(GetParam());
+    }
+    void TearDown() override { ForcePlainKernels(false); }
+};
+
+TEST_P(GeometryAgreement, RotationAndRotatedPlane) {
+    std::mt19937 rng(31);
+    const float zooms[] = {1024.0f, 333.3f, 1700.0f, 5000.0f, 0.7f, 64.0f};
+    const int32_t angles[] = {0, 1, 100, 256, 511, 700, 1023};
+    const int32_t sizes[][2] = {{1, 1}, {3, 2}, {17, 9}, {40, 33}};
+    const int32_t places[][2] = {{0, 0}, {-7, 5}, {20, -11}, {30, 18}};
+    for (int32_t f : kFormats)
+        for (const auto& size : sizes)
+            for (Rows rows : {Rows::kTight, Rows::kPadded, Rows::kBottomUp}) {
+                const int32_t bpp = BytesPerPixel(f);
+                const Picture src(size[0], size[1], bpp, rows, rng);
+                const Picture plane(size[0], size[1], 1, rows, rng);
+                for (float m : zooms)
+                    for (int32_t angle : angles)
+                        for (const auto& at : places) {
+                            const int32_t cx = size[0] / 2, cy = size[1] / 2;
+                            const std::string where =
+                                std::to_string(f) + " " + std::to_string(size[0]) + "x" +
+                                std::to_string(size[1]) + " m " + std::to_string(m) + " angle " +
+                                std::to_string(angle) + " at " + std::to_string(at[0]);
+                            Picture want(37, 23, bpp, Rows::kPadded, rng);
+                            Picture got = want;
+                            pixel_ops::RotateTrace trace;
+                            pixel_ops::ref::RotateBlt(want.View(f), at[0], at[1], cx, cy,
+                                                      src.View(f), angle, m, &trace);
+                            pixel_ops::RotateBlt(got.View(f), at[0], at[1], cx, cy, src.View(f),
+                                                 angle, m, nullptr);
+                            ASSERT_EQ(got.mem, want.mem) << where;
+                            const pixel_ops::RotateTrace t = pixel_ops::LastRotateTrace();
+                            ASSERT_EQ(t.width, trace.width) << where;
+                            ASSERT_EQ(t.height, trace.height) << where;
+                            if (f != kPixelFormat8888) continue;
+                            Picture wantPlane(37, 23, 1, Rows::kTight, rng);
+                            Picture gotPlane = wantPlane;
+                            pixel_ops::ref::RotatePlane(wantPlane.Plane(), at[0], at[1], cx, cy,
+                                                        plane.Plane(), angle, m);
+                            pixel_ops::RotatePlane(gotPlane.Plane(), at[0], at[1], cx, cy,
+                                                   plane.Plane(), angle, m);
+                            ASSERT_EQ(gotPlane.mem, wantPlane.mem) << "plane " << where;
+                        }
+            }
+}
+
+TEST_P(GeometryAgreement, ZoomedAlphaBlit) {
+    std::mt19937 rng(32);
+    const int32_t zooms[] = {100, 700, 1024, 1500, 2900, 5000};
+    const int32_t sizes[][2] = {{1, 1}, {5, 3}, {19, 13}, {33, 4}};
+    for (int32_t f : kFormats)
+        for (const auto& size : sizes)
+            for (Rows rows : {Rows::kTight, Rows::kBottomUp}) {
+                const int32_t bpp = BytesPerPixel(f);
+                const Picture src(size[0], size[1], bpp, rows, rng);
+                // Runs of clear, opaque and mixed alpha bytes.
+                Picture alpha(size[0], size[1], 1, rows, rng);
+                for (size_t i = 0; i < alpha.mem.size(); ++i)
+                    if (i % 11 < 4) alpha.mem[i] = i % 11 < 2 ? 0 : 255;
+                for (int32_t m : zooms)
+                    for (const int32_t at : {0, -3, 30})
+                        for (const int32_t planeWidth : {41, 36, 0}) {
+                            const std::string where =
+                                std::to_string(f) + " " + std::to_string(size[0]) + "x" +
+                                std::to_string(size[1]) + " m " + std::to_string(m) + " at " +
+                                std::to_string(at) + " plane " + std::to_string(planeWidth);
+                            Picture want(41, 27, bpp, Rows::kPadded, rng);
+                            Picture wantAlpha(planeWidth ? planeWidth : 1, 25, 1, Rows::kTight,
+                                              rng);
+                            Picture got = want, gotAlpha = wantAlpha;
+                            const PlaneView none{};
+                            const int32_t y = at == 30 ? 20 : at;
+                            const int32_t r1 = pixel_ops::ref::ZoomAlphaBlt(
+                                want.View(f), planeWidth ? wantAlpha.Plane() : none, at, y,
+                                src.View(f), alpha.Plane(), m);
+                            const int32_t r2 = pixel_ops::ZoomAlphaBlt(
+                                got.View(f), planeWidth ? gotAlpha.Plane() : none, at, y,
+                                src.View(f), alpha.Plane(), m);
+                            ASSERT_EQ(r2, r1) << where;
+                            ASSERT_EQ(got.mem, want.mem) << where;
+                            ASSERT_EQ(gotAlpha.mem, wantAlpha.mem) << where;
+                        }
+            }
+}
+
+TEST_P(GeometryAgreement, WhirlTwist) {
+    std::mt19937 rng(33);
+    std::vector<int32_t> sn(1024), cs(1024);
+    for (int32_t i = 0; i < 1024; ++i) {
+        sn[size_t(i)] = int32_t(std::trunc(std::sin(i * 2 * std::numbers::pi / 1024) * 1024));
+        cs[size_t(i)] = int32_t(std::trunc(std::cos(i * 2 * std::numbers::pi / 1024) * 1024));
+    }
+    const int32_t sizes[][2] = {{4, 4}, {5, 7}, {37, 23}, {64, 48}, {3, 9}};
+    const uint64_t progress[] = {0, 1, 100, 1023, 4096, (uint64_t{1} << 32) + 517};
+    for (int32_t f : kFormats)
+        for (const auto& size : sizes) {
+            const int32_t w = size[0], h = size[1], bpp = BytesPerPixel(f);
+            std::vector<int32_t> distance(size_t(w) * h);
+            for (int32_t y = 0; y < h; ++y)
+                for (int32_t x = 0; x < w; ++x) {
+                    const int64_t dx = x - w / 2, dy = y - h / 2;
+                    distance[size_t(y) * w + x] = int32_t(std::sqrt(double(dx * dx + dy * dy)));
+                }
+            const Picture src(w, h, bpp, Rows::kTight, rng);
+            for (uint64_t p : progress) {
+                Picture want(w, h, bpp, Rows::kPadded, rng);
+                Picture got = want;
+                if (w >= 4 && h >= 4)
+                    pixel_ops::ref::WhirlTwist(want.View(f), src.View(f), distance.data(),
+                                               sn.data(), cs.data(), p);
+                pixel_ops::WhirlTwist(got.View(f), src.View(f), distance.data(), sn.data(),
+                                      cs.data(), p);
+                ASSERT_EQ(got.mem, want.mem) << f << " " << w << "x" << h << " p " << p;
+            }
+        }
+}
+
+std::string LevelName(const ::testing::TestParamInfo<KernelLevel>& info) {
+    return info.param == KernelLevel::kAvx2   ? "Avx2"
+           : info.param == KernelLevel::kSse2 ? "Sse2"
+                                              : "Plain";
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, GeometryAgreement,
+                         ::testing::Values(KernelLevel::kReference, KernelLevel::kSse2,
+                                           KernelLevel::kAvx2),
+                         LevelName);
+
+}  // namespace
