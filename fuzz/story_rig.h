@@ -2,8 +2,10 @@
 // composer and message window, the transitions and weather, the glyph renderer and a picture
 // archive, on the virtual clock and an 800 x 600 back buffer. A script of the caller's is the
 // story's first script; frames run the task list as the main loop does, and the player's
-// clicks and keys are sent to the task as window messages. Shared by the story fuzz target and
-// the story benchmark.
+// clicks and keys are sent to the task as window messages. With sound, the script's eight
+// channels play from a small sound archive ("bgm.wav", "se.wav", "voice.wav") on a capture
+// device that hears each frame. Shared by the story and restore_game fuzz targets and the story
+// benchmark.
 #pragma once
 
 #include <cstdint>
@@ -22,11 +24,14 @@
 #include "gfx/direct_draw_manager.h"
 #include "gfx/direct_draw_surface.h"
 #include "gfx/effect_tables.h"
+#include "platform/audio_output.h"
 #include "platform/clock.h"
 #include "platform/message_box.h"
 #include "platform/messages.h"
 #include "script/entry_source.h"
 #include "script/script_data.h"
+#include "sound/sound_channels.h"
+#include "sound/sound_manager.h"
 #include "support/bmp_writer.h"
 #include "task/kvt_window.h"
 #include "task/task_manager.h"
@@ -40,7 +45,8 @@ public:
     static constexpr int32_t kW = 800, kH = 600;
 
     // script: the bytes of "main.txt"; more: of "more.txt" (for jumps).
-    explicit StoryRig(std::vector<uint8_t> script, std::vector<uint8_t> more = {}) {
+    explicit StoryRig(std::vector<uint8_t> script, std::vector<uint8_t> more = {},
+                      bool withSound = false) {
         static const bool once = [] {
             SetMessageBoxMode(MessageBoxMode::kHeadless);
             CDirectDrawManager& dd = DirectDrawManager();
@@ -93,6 +99,13 @@ public:
         c.setTransitionRunning = [this](int32_t r) { m_running = r; };
         c.mousePos = [] { return std::pair<int32_t, int32_t>{400, 500}; };
         c.startTitle = [this](bool) { ended = true; };
+        if (withSound) {
+            Sound& sound = TheSound();
+            CArchive* a = &sound.archive;
+            m_channels.Bind(&sound.manager, &m_tasks, SoundArchives{a, a, a, a});
+            c.channels = &m_channels;
+            m_capture = sound.capture;
+        }
         game = std::make_unique<CGameMain>(std::move(c));
         game->SetSceneMode(0, 0);
         game->StartStory("main.txt");
@@ -100,11 +113,13 @@ public:
     }
     ~StoryRig() {
         game.reset();
+        for (int32_t i = 0; i < kScriptSoundChannels; ++i) m_channels[i].Stop();
         m_tasks.KillAll();
     }
 
     // One frame of the main loop, 33 ms after the last.
     void Frame() {
+        if (m_capture) (void)m_capture->Capture(735);  // 33 ms at 22,050 Hz
         Clock().Advance(33);
         m_tasks.RunPhase(0);
         m_tasks.RunPhase(1);
@@ -118,6 +133,57 @@ public:
     bool ended = false;
 
 private:
+    struct Sound {
+        CSoundManager manager;
+        CaptureAudioOutput* capture = nullptr;
+        CArchive archive;
+    };
+    // Made once: the device on the virtual clock and the archive of three short sounds.
+    static Sound& TheSound() {
+        static Sound* sound = [] {
+            auto* s = new Sound;
+            TimerService::ResetGlobal();
+            TimerService::Global();
+            auto output = std::make_unique<CaptureAudioOutput>();
+            s->capture = output.get();
+            if (s->manager.InitWith(std::move(output)) != 0) __builtin_trap();
+            const std::vector<ArchiveEntryData> entries = {{"bgm.wav", Wave(22050, 440)},
+                                                           {"se.wav", Wave(2205, 880)},
+                                                           {"voice.wav", Wave(11025, 220)}};
+            const std::vector<uint8_t> bytes = PackArchive(entries);
+            const std::string path = FuzzFilePath("story_sound", ".arc");
+            if (!WriteFuzzFile(path, bytes.data(), bytes.size())) __builtin_trap();
+            s->archive.SetKey(kArchiveKey);
+            if (s->archive.Open(path) != 1) __builtin_trap();
+            return s;
+        }();
+        return *sound;
+    }
+    // A mono 16-bit RIFF WAVE at 22,050 Hz: `frames` frames of a square wave.
+    static std::vector<uint8_t> Wave(uint32_t frames, uint32_t hz) {
+        std::vector<uint8_t> w;
+        auto u32 = [&w](uint32_t v) {
+            for (int i = 0; i < 4; ++i) w.push_back(uint8_t(v >> (8 * i)));
+        };
+        auto u16 = [&w](uint16_t v) {
+            w.push_back(uint8_t(v));
+            w.push_back(uint8_t(v >> 8));
+        };
+        w.insert(w.end(), {'R', 'I', 'F', 'F'});
+        u32(36 + 2 * frames);
+        w.insert(w.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
+        u32(16);
+        u16(1);
+        u16(1);
+        u32(22050);
+        u32(44100);
+        u16(2);
+        u16(16);
+        w.insert(w.end(), {'d', 'a', 't', 'a'});
+        u32(2 * frames);
+        for (uint32_t i = 0; i < frames; ++i) u16((i * hz * 2 / 22050) % 2 ? 0x2000 : 0xE000);
+        return w;
+    }
     static VirtualClock& Clock() {
         static VirtualClock clock{5000};
         return clock;
@@ -168,6 +234,8 @@ private:
     CMemoryEntrySource m_source;
     std::unique_ptr<CTransitions> m_transitions;
     std::unique_ptr<CWeatherLayers> m_weather;
+    CScriptSoundChannels m_channels;
+    CaptureAudioOutput* m_capture = nullptr;
 };
 
 }  // namespace tessaroy

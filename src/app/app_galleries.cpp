@@ -4,6 +4,7 @@
 #include "app/adv_system_app.h"
 #include "core/error_log.h"
 #include "game/game_main.h"
+#include "gfx/device_context.h"
 #include "screens/gallery_modes.h"
 #include "screens/game_title.h"
 #include "script/script_data.h"
@@ -31,7 +32,13 @@ CAppGalleries::CAppGalleries(CAdvSystemApp& app) {
         glyphs->SetColor(0, 0, 255);
         glyphs->SetStyle(CTextDraw::kStyleAntiAlias);
         glyphs->SetPos(x, y);
-        glyphs->DrawString(dst, text);
+        // Through the surface's device context: the text blends with the pixels under it. The
+        // surface path would compose with the work surface's alpha plane, which the page's
+        // restore does not reset, so each redraw of the counter would look different.
+        CDeviceContext* dc = dst.GetDC();
+        if (!dc) return;
+        glyphs->DrawStringDC(*dc, text);
+        dst.ReleaseDC(dc);
     };
     c.drawTitle = [&app](CDirectDrawSurface& dst) {
         if (CGameTitle* title = app.Title()) title->DrawMenuPicture(dst);

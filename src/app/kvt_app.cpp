@@ -121,6 +121,9 @@ void CKVTApp::FinishAudioCapture() {
 }
 
 PixelView CKVTApp::ScreenshotFrame() {
+    // While a movie plays the window shows its pictures, which the media-control player never
+    // puts into the back buffer.
+    if (m_draw.NoPresent() == 1) return m_window.Platform().LastFrame();
     PixelView back = m_draw.BackBuffer().GetPixelView();
     return back.Empty() ? m_window.Platform().LastFrame() : back;
 }

@@ -63,7 +63,8 @@ public:
     void SetAudioCaptureFile(std::string nativePath) { m_captureFile = std::move(nativePath); }
     // True when the recording could not be made or a write to it failed.
     bool AudioCaptureFailed() const { return m_captureFailed; }
-    // What a frame dump shows: the back buffer, or the window's last frame without one.
+    // What a frame dump shows: the back buffer, or the window's last frame without one and while
+    // a movie plays.
     PixelView ScreenshotFrame();
 
     // One pass of the main loop: at most one message, both task phases, the end of the frame

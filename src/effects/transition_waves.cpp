@@ -8,6 +8,7 @@
 
 #include "effects/geometry_ops.h"
 #include "effects/surface_ops.h"
+#include "effects/transition_kernels.h"
 
 namespace tessaroy {
 
@@ -165,6 +166,13 @@ void CWaterTransition::MakeRings(const CDirectDrawSurface* dst) {
         m_tableH = dst->Height();
         DistanceMap(m_rings, m_tableW, m_tableH,
                     [](double r) { return 32 * int32_t(std::trunc(r * 0.5)); });
+        // The ripple reads only the blocks' top-left rings, and only modulo 1024.
+        const int32_t bw = (m_tableW + 1) / 2, bh = (m_tableH + 1) / 2;
+        m_blockRings.resize(size_t(bw) * size_t(bh));
+        for (int32_t by = 0; by < bh; ++by)
+            for (int32_t bx = 0; bx < bw; ++bx)
+                m_blockRings[size_t(by) * bw + bx] =
+                    uint16_t(m_rings[size_t(2 * by) * m_tableW + 2 * bx] & 1023);
     }
 }
 
@@ -205,19 +213,16 @@ void CWaterTransition::Ripple(CDirectDrawSurface& source, int32_t amplitude, int
         const PixelView& sv = s.View();
         const int32_t w = dv.width, h = dv.height;
         if (w < 2) return;
-        const size_t bpp = size_t(BytesPerPixel(dv.format));
-        for (int32_t y = 0; y < h; y += 2) {
-            const int32_t rows = y + 1 < h ? 2 : 1;
-            for (int32_t x = 0; x < w; x += 2) {
-                const int32_t ring = m_rings[size_t(y) * w + x];
-                const int32_t xp =
-                    std::clamp(x + Offset(SineAt((ring + phi) & 1023), amplitude), 0, w - 2);
-                const size_t cols = x + 1 < w ? 2 : 1;
-                for (int32_t r = 0; r < rows; ++r)
-                    std::memcpy(dv.Row(y + r) + size_t(x) * bpp, sv.Row(y + r) + size_t(xp) * bpp,
-                                cols * bpp);
-            }
-        }
+        // The rings are those of the screen size at the start.
+        if (w != m_tableW || h != m_tableH) return;
+        RippleInput in;
+        in.sine = m_s.data();
+        in.offsets = m_offset.data();
+        in.rings = m_rings.data();
+        in.blocks = m_blockRings.data();
+        in.amplitude = amplitude & 255;
+        in.phase = phi;
+        ActiveTransitionKernels().ripple(dv, sv, in);
     }
     m_dst->MarkDirty(0, 0, m_dst->Width(), m_dst->Height());
 }

@@ -96,8 +96,9 @@ private:
     void MakeRings(const CDirectDrawSurface* dst);
 
     std::vector<int32_t> m_s;
-    std::vector<int16_t> m_offset;  // Td
-    std::vector<int32_t> m_rings;   // Rw
+    std::vector<int16_t> m_offset;       // Td
+    std::vector<int32_t> m_rings;        // Rw
+    std::vector<uint16_t> m_blockRings;  // Rw AND 1023 at each 2 x 2 block's top-left pixel
     int32_t m_tableW = 0, m_tableH = 0;
     Timing m_timing;
     int32_t m_mode = 3;  // 3 the transition, 0 the ripple

@@ -30,7 +30,8 @@ template <size_t N>
 bool StoreName(char (&field)[N], std::string_view name) {
     std::memset(field, 0, N);
     if (name.size() >= N) return false;
-    std::memcpy(field, name.data(), name.size());
+    if (!name.empty())
+        std::memcpy(field, name.data(), name.size());  // a missing argument has no data
     return true;
 }
 

@@ -1,6 +1,6 @@
 // The real window under a virtual X server: a screenshot of the screen shows the black
-// 800 x 600 client area with the menu bar right above it. Skipped where xvfb-run or
-// ImageMagick's import is missing.
+// 800 x 600 client area with the menu bar right above it, and the sound recorded beside the
+// sound card is whole. Skipped where xvfb-run or ImageMagick's import is missing.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "support/program_run.h"
+#include "support/sound_capture.h"
 #include "support/temp_dir.h"
 #include "support/tiny_game.h"
 
@@ -48,7 +49,7 @@ TEST(RealWindow, TheClientAreaIs800By600BelowTheMenuBar) {
                   "unset SDL_VIDEODRIVER\n"
                   // The display's own libraries (D-Bus, X, GL) keep globals.
                   "export ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\"\n"
-                  "\"$1\" --install-file \"$2\" --frames 300 &\n"
+                  "\"$1\" --install-file \"$2\" --frames 300 --capture-audio \"$4\" &\n"
                   // Until the window is up (a loaded machine can take seconds), then a moment.
                   "if command -v xdotool >/dev/null; then\n"
                   "  timeout 30 xdotool search --sync --onlyvisible --name . >/dev/null\n"
@@ -60,8 +61,9 @@ TEST(RealWindow, TheClientAreaIs800By600BelowTheMenuBar) {
                   "wait $!\n");
     auto r =
         e2e::Run({"/bin/sh", "-c",
-                  "xvfb-run -a -s '-screen 0 1280x1024x24 -wr' /bin/sh \"$0\" \"$1\" \"$2\" \"$3\"",
-                  script, e2e::ProgramPath(), install, dir.File("shot.ppm")},
+                  "xvfb-run -a -s '-screen 0 1280x1024x24 -wr' /bin/sh \"$0\" \"$1\" \"$2\" \"$3\" "
+                  "\"$4\"",
+                  script, e2e::ProgramPath(), install, dir.File("shot.ppm"), dir.File("sound.wav")},
                  60);
     ASSERT_EQ(r.status, 0) << r.err;
     Image img;
@@ -89,6 +91,11 @@ TEST(RealWindow, TheClientAreaIs800By600BelowTheMenuBar) {
     const uint8_t* bar = img.At(maxX - 2, minY - 2);
     bool white = bar[0] == 255 && bar[1] == 255 && bar[2] == 255;
     EXPECT_FALSE(white || black(maxX - 2, minY - 2)) << "no menu bar above the client area";
+    // Beside the sound card (SDL's, whatever its driver), the recording got the stream as it
+    // was played, in real time, and is whole after the frame limit ended the run.
+    const auto sound = testsupport::ReadSoundCapture(dir.File("sound.wav"));
+    ASSERT_TRUE(sound.whole) << sound.why;
+    EXPECT_GT(sound.Frames(), 5u * 44100) << "not the ten seconds of 300 frames";
 }
 
 }  // namespace

@@ -206,6 +206,12 @@ TEST_F(SceneTest, CharacterNumbersOutsideTheLayersChangeNothing) {
     }
 }
 
+TEST_F(SceneTest, AnOverlayWithoutItsPictureNameIsOnWithNoPicture) {
+    Play("<QuilmEffect ON,overlay.bmp>\n<QuilmEffect ON>\n");
+    EXPECT_EQ(data.State().Pending().quilmOn, 1);
+    EXPECT_EQ(data.State().Pending().overlayName[0], 0) << "the earlier name was kept";
+}
+
 TEST_F(SceneTest, UpDateStartsTheTransitionAndTheLinkIsReleasedAtItsEnd) {
     Play("<BgSet bg.bmp>\n<ChrSet 0,red.bmp>\n<UpDate Cross,100>\n");
     ASSERT_EQ(composer.Started(), &m_set->cross);
