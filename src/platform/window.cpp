@@ -14,6 +14,10 @@
 #include <set>
 #include <system_error>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 #include "platform/environment.h"
 #include "platform/menu.h"
 #include "platform/text_codec.h"
@@ -117,6 +121,20 @@ std::string JapaneseFontFile() {
     return file;
 }
 
+// fontconfig keeps what it reads for the process's life; in a leak-checked build, as on the
+// main thread where the tests suspend the check around the display's libraries, that is not
+// reported as a leak.
+std::string MenuFontFileOnItsThread() {
+#if defined(__SANITIZE_ADDRESS__)
+    __lsan_disable();
+#endif
+    std::string file = JapaneseFontFile();
+#if defined(__SANITIZE_ADDRESS__)
+    __lsan_enable();
+#endif
+    return file;
+}
+
 // The small program icon, drawn rather than loaded: a dark tile with a light "T".
 SDL_Surface* MakeIcon() {
     SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 32, 32, 32, SDL_PIXELFORMAT_ARGB8888);
@@ -209,7 +227,7 @@ bool InitPlatformVideo(bool headless) {
     g_headless = headless;
     if (!headless && !g_menuFontFile.valid()) {
         try {
-            g_menuFontFile = std::async(std::launch::async, JapaneseFontFile).share();
+            g_menuFontFile = std::async(std::launch::async, MenuFontFileOnItsThread).share();
         } catch (const std::system_error&) {
             // No thread to spare: the window looks the font up itself.
         }
@@ -245,6 +263,7 @@ struct PlatformWindow::Impl {
     std::string fontFile;
     std::set<ImWchar> glyphs;  // every character the font atlas holds
     bool fontDirty = true;
+    bool fontRebuilt = false;  // the atlas was remade: its texture is made by the next UI frame
     ImVector<ImWchar> ranges;
     uint32_t lastRender = 0;
     // The window shows something other than the last render: a new picture, a changed menu,
@@ -315,6 +334,7 @@ struct PlatformWindow::Impl {
     void UpdateFont() {
         if (!fontDirty || !imgui) return;
         fontDirty = false;
+        fontRebuilt = true;
         ImGuiIO& io = ImGui::GetIO();
         io.Fonts->Clear();
         ImFontGlyphRangesBuilder b;
@@ -669,6 +689,14 @@ void PlatformWindow::Render() {
         }
         d.UpdateFont();
         ImGui_ImplSDLRenderer_NewFrame();
+        if (d.fontRebuilt) {
+            // The texture holds the glyphs now: the font file's bytes (some 6 MB for a Japanese
+            // font) and the atlas's own copy of the pixels are not needed until the next remake,
+            // which reads the file again.
+            d.fontRebuilt = false;
+            ImGui::GetIO().Fonts->ClearInputData();
+            ImGui::GetIO().Fonts->ClearTexData();
+        }
         ImGui_ImplSDL2_NewFrame();
         ImGui::NewFrame();
         uint32_t chosen = 0;

@@ -49,7 +49,14 @@ TEST(ViewersWindow, EachViewerIsDrawnAtTheCursorOverTheGame) {
                       "unset SDL_VIDEODRIVER\n"
                       "export ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\"\n"
                       "\"$1\" --install-file \"$2\" --input \"$4\" --frames 100000 &\n"
-                      "sleep 7\n"
+                      // Until the window is up (a loaded machine can take seconds), then the
+                      // frames until the viewer opens (100 frames are 3.3 s).
+                      "if command -v xdotool >/dev/null; then\n"
+                      "  timeout 30 xdotool search --sync --onlyvisible --name . >/dev/null\n"
+                      "  sleep 5\n"
+                      "else\n"
+                      "  sleep 7\n"
+                      "fi\n"
                       "import -depth 8 -window root \"$3\"\n"
                       "kill -9 $! 2>/dev/null\n"
                       "wait $! 2>/dev/null\n"

@@ -20,6 +20,7 @@ using testsupport::PngImage;
 constexpr const char* kNewGame = "680 293";
 constexpr const char* kPictureGallery = "680 397";
 constexpr const char* kRecollection = "680 449";
+constexpr const char* kMusicGallery = "680 501";
 
 // Slot k's place: the picture gallery's thumbnails in two columns, the recollection's rows.
 constexpr int32_t kCgX[2] = {416, 616};
@@ -118,8 +119,8 @@ TEST_F(DemoGalleryRun, ARecollectionScenePlaysAndReturnsToItsPage) {
     EXPECT_EQ(testsupport::Differences(scene.At(1160), page), "");
 }
 
-// A game's tables that name pictures and scripts the archives do not hold, more rows than the
-// page pictures cover, and rows cut or overlong: the galleries show such slots empty or locked,
+// A game's tables that name pictures, scripts and tracks the archives do not hold, more rows than
+// the page pictures cover, and rows cut or overlong: the galleries show such slots empty or locked,
 // and clicking anything there leaves the gallery working.
 TEST_F(DemoGalleryRun, TablesNamingWhatDoesNotExistShowEmptyOrLockedSlots) {
     const std::string scripts = testsupport::CopyDemoScripts(dir, "scripts");
@@ -145,6 +146,10 @@ TEST_F(DemoGalleryRun, TablesNamingWhatDoesNotExistShowEmptyOrLockedSlots) {
         ",G_seen_night\n";            // open flag, no script: locked
     for (int i = 0; i < 8; ++i) scene += "missing.txt,G_seen_night\n";  // pages 2 and 3
     dir.Write("scripts/scene.csv", scene);
+    // Tracks missing from the music archive, an empty name, and a second page without buttons.
+    std::string bgm = "nothere.ogg,none\n,empty\nbgm01.ogg,morning\n";
+    for (int i = 0; i < 9; ++i) bgm += "missing" + std::to_string(i) + ".ogg,x\n";
+    dir.Write("scripts/bgm.csv", bgm);
     const std::vector<std::string> loose = {"--scripts", scripts, "--log", dir.File("log.txt")};
 
     auto setUp = runs.Run(std::string("300 click ") + kNewGame + "\n", 420, {}, loose);
@@ -197,6 +202,22 @@ TEST_F(DemoGalleryRun, TablesNamingWhatDoesNotExistShowEmptyOrLockedSlots) {
     ASSERT_EQ(scenes.result.status, 0) << scenes.result.err;
     ASSERT_EQ(scenes.At(339).width, 800);
     EXPECT_EQ(testsupport::Differences(scenes.At(f + 39), scenes.At(339)), "");
+
+    // The music: a missing track and an empty name play nothing, a real one plays and stops on
+    // its second click; page 2's tracks (from missing6) are missing too, and it has no buttons.
+    in = std::string("300 click ") + kMusicGallery + "\n338 move 300 300\n";
+    f = 340;
+    for (const char* at : {"579 133", "579 183", "579 233", "579 233", "720 47", "579 133",
+                           "579 183", "720 47", "300 300"})
+        click(at);
+    in += std::to_string(f) + " move 300 300\n";
+    auto music = runs.Run(in, f + 20, {339, f + 19}, loose);
+    ASSERT_EQ(music.result.status, 0) << music.result.err;
+    ASSERT_EQ(music.At(339).width, 800);
+    EXPECT_EQ(testsupport::Differences(music.At(f + 19), music.At(339)), "");
+    const std::string log = testsupport::ReadFile(dir.File("log.txt"));
+    EXPECT_NE(log.find("nothere.ogg"), std::string::npos);
+    EXPECT_NE(log.find("missing6.ogg"), std::string::npos);
 }
 
 }  // namespace

@@ -43,26 +43,30 @@ protected:
     testsupport::ScopedUserDirs userDirs{dir};
 };
 
+// In both display modes: the streaming player, and the media-control one on bitmaps.
 TEST_F(MovieRun, TheOpeningPlaysAndAClickOrEnterCutsItShort) {
     DemoRuns runs{dir, DemoRuns::Movies::kDemo};
-    auto whole = runs.Run("", 101, {10, kSkyFrame, kWordsFrame});
-    ASSERT_EQ(whole.result.status, 0) << whole.result.err;
-    ASSERT_EQ(whole.At(kWordsFrame).width, 800);
-    EXPECT_EQ(whole.At(10).CountBright(0, 0, 800, 600, 16), 0);  // its first picture is black
-    const uint32_t sky = whole.At(kSkyFrame).At(400, 300);
-    EXPECT_TRUE(Bluish(sky, 12)) << std::hex << sky;
-    EXPECT_GE(sky & 0xFF, 0x20u) << std::hex << sky;
-    EXPECT_GT(TitleWords(whole.At(kWordsFrame)), 1000);
-    EXPECT_GT(NightPoints(whole.At(kWordsFrame)), 600);
-    EXPECT_FALSE(White(whole.At(kWordsFrame).At(400, 40)));
+    for (const char* display : {"--window", "/USEDIB"}) {
+        auto whole = runs.Run("", 101, {10, kSkyFrame, kWordsFrame}, {display});
+        ASSERT_EQ(whole.result.status, 0) << display << whole.result.err;
+        ASSERT_EQ(whole.At(kWordsFrame).width, 800) << display;
+        // Its first picture is black.
+        EXPECT_EQ(whole.At(10).CountBright(0, 0, 800, 600, 16), 0) << display;
+        const uint32_t sky = whole.At(kSkyFrame).At(400, 300);
+        EXPECT_TRUE(Bluish(sky, 12)) << display << std::hex << sky;
+        EXPECT_GE(sky & 0xFF, 0x20u) << display << std::hex << sky;
+        EXPECT_GT(TitleWords(whole.At(kWordsFrame)), 1000) << display;
+        EXPECT_GT(NightPoints(whole.At(kWordsFrame)), 600) << display;
+        EXPECT_FALSE(White(whole.At(kWordsFrame).At(400, 40))) << display;
 
-    // Cut short while the sky shows: by the time the words would be up, the maker's logo is.
-    for (const char* cut : {"60 click 400 300\n", "60 key RETURN\n"}) {
-        auto r = runs.Run(cut, 101, {kWordsFrame});
-        ASSERT_EQ(r.result.status, 0) << cut << r.result.err;
-        ASSERT_EQ(r.At(kWordsFrame).width, 800) << cut;
-        EXPECT_TRUE(White(r.At(kWordsFrame).At(400, 40))) << cut;
-        EXPECT_LT(NightPoints(r.At(kWordsFrame)), 60) << cut;
+        // Cut short while the sky shows: by the time the words would be up, the maker's logo is.
+        for (const char* cut : {"60 click 400 300\n", "60 key RETURN\n"}) {
+            auto r = runs.Run(cut, 101, {kWordsFrame}, {display});
+            ASSERT_EQ(r.result.status, 0) << display << cut << r.result.err;
+            ASSERT_EQ(r.At(kWordsFrame).width, 800) << display << cut;
+            EXPECT_TRUE(White(r.At(kWordsFrame).At(400, 40))) << display << cut;
+            EXPECT_LT(NightPoints(r.At(kWordsFrame)), 60) << display << cut;
+        }
     }
 }
 
@@ -131,22 +135,27 @@ TEST_F(MovieRun, AMissingUnreadableOrCutMovieIsLoggedAndTheStoryGoesOn) {
               "<MoviePlay cut.mpg>\n"
               "<BgSetColor 120,120,0><UpDate Normal>\n"
               "おしまい<KW>\n");
-    auto r = runs.Run("300 click 680 293\n", 500, {340, 499},
-                      {"--scripts", scripts, "--log", dir.File("log.txt")});
-    ASSERT_EQ(r.result.status, 0) << r.result.err;
-    // The two that cannot play say so, and the story goes on.
-    EXPECT_NE(r.result.err.find("ムービーファイルが見当たりません"), std::string::npos)
-        << r.result.err;
-    EXPECT_NE(r.result.err.find("ムービー再生で初期化エラー"), std::string::npos) << r.result.err;
-    const std::string log = testsupport::ReadFile(dir.File("log.txt"));
-    EXPECT_NE(log.find("nothere.mpg"), std::string::npos) << log;
-    EXPECT_NE(log.find("broken.mpg"), std::string::npos) << log;
-    // The cut one plays what it has (the star at the top right) and ends where its data ends.
-    ASSERT_EQ(r.At(340).width, 800);
-    EXPECT_TRUE(White(r.At(340).At(660, 90))) << std::hex << r.At(340).At(660, 90);
-    ASSERT_EQ(r.At(499).width, 800);
-    EXPECT_EQ(r.At(499).At(400, 200), 0x787800u);
-    EXPECT_GT(r.At(499).CountBright(40, 440, 760, 480), 40);
+    for (const char* display : {"--window", "/USEDIB"}) {
+        const std::string logFile = dir.File(std::string("log") + (display[0] == '/' ? "dib" : ""));
+        auto r = runs.Run("300 click 680 293\n", 500, {340, 499},
+                          {display, "--scripts", scripts, "--log", logFile});
+        ASSERT_EQ(r.result.status, 0) << display << r.result.err;
+        // The two that cannot play say so, and the story goes on.
+        EXPECT_NE(r.result.err.find("ムービーファイルが見当たりません"), std::string::npos)
+            << display << r.result.err;
+        EXPECT_NE(r.result.err.find("ムービー再生で初期化エラー"), std::string::npos)
+            << display << r.result.err;
+        const std::string log = testsupport::ReadFile(logFile);
+        EXPECT_NE(log.find("nothere.mpg"), std::string::npos) << display << log;
+        EXPECT_NE(log.find("broken.mpg"), std::string::npos) << display << log;
+        // The cut one plays what it has (the star at the top right) and ends where its data
+        // ends.
+        ASSERT_EQ(r.At(340).width, 800) << display;
+        EXPECT_TRUE(White(r.At(340).At(660, 90))) << display << std::hex << r.At(340).At(660, 90);
+        ASSERT_EQ(r.At(499).width, 800) << display;
+        EXPECT_EQ(r.At(499).At(400, 200), 0x787800u) << display;
+        EXPECT_GT(r.At(499).CountBright(40, 440, 760, 480), 40) << display;
+    }
 }
 
 }  // namespace
