@@ -339,7 +339,8 @@ void WhirlTwist(const PixelView& out, const PixelView& src, const int32_t* dista
     bool halves = true;
     for (int32_t i = 0; i < 1024; ++i) {
         sinCos[i] = int32_t((uint32_t(sinTable[i]) & 0xFFFF) | (uint32_t(cosTable[i]) << 16));
-        halves = halves && sinTable[i] == int16_t(sinTable[i]) && cosTable[i] == int16_t(cosTable[i]);
+        halves =
+            halves && sinTable[i] == int16_t(sinTable[i]) && cosTable[i] == int16_t(cosTable[i]);
     }
     const GeometryKernels& k = halves ? ActiveGeometryKernels() : kPlainGeometryKernels;
     const WhirlFrame frame{sinTable, cosTable, sinCos, uint32_t(progress), w, h};
