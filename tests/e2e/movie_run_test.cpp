@@ -1,7 +1,7 @@
 // The demo's movies in whole runs: the title's opening (its frames, cut short by a click or by
-// Enter, left out by the movie-skip setting), the falling star the story plays while it waits,
-// and a story whose movies are missing, unreadable or cut short, which goes on with a line in
-// the error log for each.
+// Enter), the falling star the story plays while it waits, both left out by the movie-skip
+// setting, and a story whose movies are missing, unreadable or cut short, which goes on with a
+// line in the error log for each.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -61,25 +61,33 @@ TEST_F(MovieRun, TheOpeningPlaysAndAClickOrEnterCutsItShort) {
 
         // Cut short while the sky shows: by the time the words would be up, the maker's logo is.
         for (const char* cut : {"60 click 400 300\n", "60 key RETURN\n"}) {
-            auto r = runs.Run(cut, 101, {kWordsFrame}, {display});
+            auto r = runs.Run(cut, 101, {63, kWordsFrame}, {display});
             ASSERT_EQ(r.result.status, 0) << display << cut << r.result.err;
             ASSERT_EQ(r.At(kWordsFrame).width, 800) << display << cut;
             EXPECT_TRUE(White(r.At(kWordsFrame).At(400, 40))) << display << cut;
             EXPECT_LT(NightPoints(r.At(kWordsFrame)), 60) << display << cut;
+            // The fade to the logo starts from the movie's last picture, not from black: its
+            // night blue is still there as the fade begins.
+            const uint32_t fading = r.At(63).At(400, 300);
+            EXPECT_GE(fading & 0xFF, 0x28u) << display << cut << std::hex << fading;
         }
     }
 }
 
-TEST_F(MovieRun, WithTheMovieSkipSettingTheOpeningIsLeftOut) {
+TEST_F(MovieRun, WithTheMovieSkipSettingNoMovieIsPlayed) {
     DemoRuns runs{dir, DemoRuns::Movies::kDemo};
     dir.Write("game/sys/setting.ini", GameText("ムービーの読み飛ばし=ON\n"));
-    auto r = runs.Run("", 101, {kSkyFrame, kWordsFrame});
+    auto r = runs.Run("300 click 680 293\n", 381, {kSkyFrame, kWordsFrame, 380});
     ASSERT_EQ(r.result.status, 0) << r.result.err;
     ASSERT_EQ(r.At(kSkyFrame).width, 800);
-    // Straight to the maker's logo: white where the sky would be, no words of the movie.
+    // Straight to the maker's logo: white where the sky would be, no night of the movie.
     EXPECT_TRUE(White(r.At(kSkyFrame).At(400, 40)));
     EXPECT_LT(NightPoints(r.At(kSkyFrame)), 60);
     EXPECT_LT(NightPoints(r.At(kWordsFrame)), 60);
+    // The story's falling star is left out as well: where it would still fall, the meadow's
+    // daylight already shows.
+    ASSERT_EQ(r.At(380).width, 800);
+    EXPECT_GT((r.At(380).At(400, 40) >> 8) & 0xFF, 0x80u) << std::hex << r.At(380).At(400, 40);
 }
 
 // The story's first command after its black screen plays hoshi.mpg (two seconds: a star at the
