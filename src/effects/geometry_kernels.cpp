@@ -24,6 +24,17 @@ void Span(uint8_t* d, const SpanSource& s, uint32_t u, uint32_t v, uint32_t du, 
     }
 }
 
+// Blue, green, red and alpha of a pixel side by side, so that the four channels are one
+// operation.
+typedef uint16_t Four16 __attribute__((vector_size(8)));
+inline Four16 Div255Four(Four16 x) {
+    return (x + 1 + (x >> 8)) >> 8;
+}
+inline Four16 Spread(uint32_t v) {
+    return Four16{uint16_t(v & 255), uint16_t((v >> 8) & 255), uint16_t((v >> 16) & 255),
+                  uint16_t(v >> 24)};
+}
+
 // The field masks in place: red, green, blue.
 constexpr int32_t kMasks555[3] = {0x7C00, 0x03E0, 0x001F};
 constexpr int32_t kMasks565[3] = {0xF800, 0x07E0, 0x001F};
@@ -82,26 +93,26 @@ void ZoomFilter(uint16_t* out, const uint32_t* row, const int32_t* iu, const uin
                 int32_t n) {
     for (int32_t c = 0; c < n; ++c, out += 4) {
         const uint32_t p = row[iu[c]], q = row[iu[c] + 1];
-        const uint32_t g = 255u - fx4[4 * c], h = fx4[4 * c];
-        for (int k = 0; k < 4; ++k)
-            out[k] = static_cast<uint16_t>(DivideBy255(((p >> (8 * k)) & 255) * g) +
-                                           DivideBy255(((q >> (8 * k)) & 255) * h));
-        out[3] = static_cast<uint16_t>(out[3] | ((p >> 24) << 8));
+        const uint16_t h = fx4[4 * c], g = uint16_t(255 - h);
+        Four16 r = Div255Four(Spread(p) * g) + Div255Four(Spread(q) * h);
+        r[3] = static_cast<uint16_t>(r[3] | ((p >> 24) << 8));
+        std::memcpy(out, &r, 8);
     }
 }
 
 void ZoomBlend(uint8_t* d, uint8_t* dAlpha, int32_t nAlpha, const uint16_t* top,
                const uint16_t* bottom, uint32_t fy, int32_t n, int32_t bpp) {
-    const uint32_t gy = 255 - fy;
+    const uint16_t hy = uint16_t(fy), gy = uint16_t(255 - fy);
     for (int32_t c = 0; c < n; ++c, d += bpp, top += 4, bottom += 4) {
         if ((top[3] >> 8) == 0) continue;
-        uint32_t f[4];
-        for (int k = 0; k < 4; ++k)
-            f[k] = DivideBy255((top[k] & 255u) * gy) + DivideBy255((bottom[k] & 255u) * fy);
-        const uint32_t alpha = f[3];
-        for (int k = 0; k < 3; ++k)
-            d[k] =
-                static_cast<uint8_t>(d[k] - DivideBy255(d[k] * alpha) + DivideBy255(f[k] * alpha));
+        Four16 t, b;
+        std::memcpy(&t, top, 8);
+        std::memcpy(&b, bottom, 8);
+        const Four16 f = Div255Four((t & 255) * gy) + Div255Four((b & 255) * hy);
+        const uint16_t alpha = f[3];
+        const Four16 dv = {d[0], d[1], d[2], 0};
+        const Four16 mixed = dv - Div255Four(dv * alpha) + Div255Four(f * alpha);
+        for (int k = 0; k < 3; ++k) d[k] = static_cast<uint8_t>(mixed[k]);
         if (c < nAlpha)
             dAlpha[c] = static_cast<uint8_t>(std::min<uint32_t>(dAlpha[c] + alpha, 255));
     }
