@@ -16,11 +16,8 @@ namespace {
 using testsupport::DemoRuns;
 using testsupport::PngImage;
 
-// The title's menu is up by frame 300 (no opening movie); its items by their middle.
-constexpr const char* kNewGame = "680 293";
-constexpr const char* kPictureGallery = "680 397";
-constexpr const char* kRecollection = "680 449";
-constexpr const char* kMusicGallery = "680 501";
+// The title's menu is up by frame 300 (no opening movie).
+using namespace testsupport::title_menu;
 
 // Slot k's place: the picture gallery's thumbnails in two columns, the recollection's rows.
 constexpr int32_t kCgX[2] = {416, 616};

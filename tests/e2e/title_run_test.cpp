@@ -13,11 +13,8 @@ namespace {
 using testsupport::DemoRuns;
 using testsupport::PngImage;
 
-// The menu is up by frame 300 (no opening movie). Its items by their middle.
-constexpr const char* kNewGame = "680 293";
-constexpr const char* kLoad = "680 345";
-constexpr const char* kPictureGallery = "680 397";
-constexpr const char* kQuit = "680 553";
+// The menu is up by frame 300 (no opening movie).
+using namespace testsupport::title_menu;
 
 class TitleRun : public testing::Test {
 protected:
