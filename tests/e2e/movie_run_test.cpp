@@ -17,6 +17,7 @@ namespace fs = std::filesystem;
 using testsupport::Bluish;
 using testsupport::DemoRuns;
 using testsupport::PngImage;
+using testsupport::title_menu::kNewGame;
 
 // The opening (tessaroy_op.mpg, four seconds from frame 3): black, the night sky fading in from
 // 0.5 s, the title's words over it from 2 s; then the maker's logo, black words on white.
@@ -77,7 +78,8 @@ TEST_F(MovieRun, TheOpeningPlaysAndAClickOrEnterCutsItShort) {
 TEST_F(MovieRun, WithTheMovieSkipSettingNoMovieIsPlayed) {
     DemoRuns runs{dir, DemoRuns::Movies::kDemo};
     dir.Write("game/sys/setting.ini", GameText("ムービーの読み飛ばし=ON\n"));
-    auto r = runs.Run("300 click 680 293\n", 381, {kSkyFrame, kWordsFrame, 380});
+    auto r =
+        runs.Run(std::string("300 click ") + kNewGame + "\n", 381, {kSkyFrame, kWordsFrame, 380});
     ASSERT_EQ(r.result.status, 0) << r.result.err;
     ASSERT_EQ(r.At(kSkyFrame).width, 800);
     // Straight to the maker's logo: white where the sky would be, no night of the movie.
@@ -96,7 +98,7 @@ TEST_F(MovieRun, WithTheMovieSkipSettingNoMovieIsPlayed) {
 TEST_F(MovieRun, AMovieOfTheStoryPlaysWhileTheStoryWaits) {
     DemoRuns runs{dir, DemoRuns::Movies::kDemo};
     // The opening cut short at frame 40, "new game" once the menu is up.
-    const std::string newGame = "40 click 400 300\n260 click 680 293\n";
+    const std::string newGame = std::string("40 click 400 300\n260 click ") + kNewGame + "\n";
     for (const char* display : {"--window", "/USEDIB"}) {
         auto r = runs.Run(newGame, 381, {298, 330, 350, 380}, {display});
         ASSERT_EQ(r.result.status, 0) << display << r.result.err;
@@ -145,7 +147,7 @@ TEST_F(MovieRun, AMissingUnreadableOrCutMovieIsLoggedAndTheStoryGoesOn) {
               "おしまい<KW>\n");
     for (const char* display : {"--window", "/USEDIB"}) {
         const std::string logFile = dir.File(std::string("log") + (display[0] == '/' ? "dib" : ""));
-        auto r = runs.Run("300 click 680 293\n", 500, {340, 499},
+        auto r = runs.Run(std::string("300 click ") + kNewGame + "\n", 500, {340, 499},
                           {display, "--scripts", scripts, "--log", logFile});
         ASSERT_EQ(r.result.status, 0) << display << r.result.err;
         // The two that cannot play say so, and the story goes on.
