@@ -689,10 +689,11 @@ void PlatformWindow::Render() {
         }
         d.UpdateFont();
         ImGui_ImplSDLRenderer_NewFrame();
-        if (d.fontRebuilt) {
+        if (d.fontRebuilt && ImGui::GetIO().Fonts->TexID) {
             // The texture holds the glyphs now: the font file's bytes (some 6 MB for a Japanese
             // font) and the atlas's own copy of the pixels are not needed until the next remake,
-            // which reads the file again.
+            // which reads the file again. Without a texture the atlas stays whole for the next
+            // attempt at one.
             d.fontRebuilt = false;
             ImGui::GetIO().Fonts->ClearInputData();
             ImGui::GetIO().Fonts->ClearTexData();
