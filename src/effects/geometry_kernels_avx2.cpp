@@ -107,7 +107,7 @@ void RotateSpan(uint8_t* d, const SpanSource& s, uint32_t u, uint32_t v, uint32_
 
 }  // namespace
 
-const GeometryKernels kAvx2GeometryKernels = {RotateSpan, ZoomExpand, ZoomFilter, ZoomBlend,
-                                              WhirlSources};
+const GeometryKernels kAvx2GeometryKernels = {RotateSpan,   ZoomExpand,  ZoomFilter,  ZoomBlend,
+                                              ZoomFilter16, ZoomBlend16, WhirlSources};
 
 }  // namespace tessaroy

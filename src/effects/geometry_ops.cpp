@@ -280,8 +280,6 @@ int32_t ZoomAlphaBlt(const PixelView& dst, const PlaneView& dstAlpha, int32_t x,
     if (src.Empty() || srcAlpha.Empty() || sw <= 0 || sh <= 0) return 2;
     if (!SameRules(dst.format, src.format) || !IsKnownPixelFormat(dst.format)) return 0;
     const int32_t bpp = BytesPerPixel(dst.format);
-    // The 16-bit rule interpolates whole fields in 32 bits: it keeps the one-pixel loop.
-    if (bpp == 2) return ref::ZoomAlphaBlt(dst, dstAlpha, x, y, src, srcAlpha, m);
     const int32_t w = static_cast<int32_t>(std::min<int64_t>(zw, INT32_MAX));
     const int32_t h = static_cast<int32_t>(std::min<int64_t>(zh, INT32_MAX));
     const uint64_t stepX = (uint64_t(src.width) << 16) / uint64_t(w);
@@ -299,18 +297,31 @@ int32_t ZoomAlphaBlt(const PixelView& dst, const PlaneView& dstAlpha, int32_t x,
     const GeometryKernels& k = ActiveGeometryKernels();
     // The horizontal half of the filter depends on the source row alone: the two rows last
     // filtered are kept, so that destination rows reading the same source rows share them.
+    // 16-bit pixels keep five 32-bit values per column (the fields in place), the others four
+    // 16-bit values.
+    const bool wide = bpp == 2;
     std::vector<uint32_t> expanded(size_t(sw) + 1);
-    std::vector<uint16_t> filtered[2] = {std::vector<uint16_t>(size_t(c.w) * 4),
-                                         std::vector<uint16_t>(size_t(c.w) * 4)};
+    std::vector<uint16_t> filtered[2];
+    std::vector<int32_t> filtered16[2];
+    for (int s = 0; s < 2; ++s) {
+        if (wide)
+            filtered16[s].resize(size_t(c.w) * 5);
+        else
+            filtered[s].resize(size_t(c.w) * 4);
+    }
     int32_t filteredRow[2] = {-1, -1};
-    auto horizontal = [&](int32_t r, int32_t keep) -> const uint16_t* {
+    auto horizontal = [&](int32_t r, int32_t keep) -> int {
         for (int s = 0; s < 2; ++s)
-            if (filteredRow[s] == r) return filtered[s].data();
+            if (filteredRow[s] == r) return s;
         const int s = filteredRow[0] == keep ? 1 : 0;
         k.zoomExpand(expanded.data(), src.Row(r), srcAlpha.Row(r), sw, bpp);
-        k.zoomFilter(filtered[s].data(), expanded.data(), iu.data(), fx4.data(), c.w);
+        if (wide)
+            k.zoomFilter16(filtered16[s].data(), c.w, expanded.data(), iu.data(), fx4.data(), c.w,
+                           dst.format);
+        else
+            k.zoomFilter(filtered[s].data(), expanded.data(), iu.data(), fx4.data(), c.w);
         filteredRow[s] = r;
-        return filtered[s].data();
+        return s;
     };
     const bool hasAlpha = !dstAlpha.Empty();
     const int32_t nAlpha = hasAlpha ? std::clamp<int32_t>(dstAlpha.width - c.dstX, 0, c.w) : 0;
@@ -320,11 +331,18 @@ int32_t ZoomAlphaBlt(const PixelView& dst, const PlaneView& dstAlpha, int32_t x,
             std::min<int32_t>(int32_t(std::min<uint64_t>(v >> 16, INT32_MAX)), sh - 1);
         const int32_t iv1 = std::min(iv + 1, sh - 1);
         const int32_t dy = c.dstY + row;
-        const uint16_t* top = horizontal(iv, iv1);
-        const uint16_t* bottom = horizontal(iv1, iv);
+        const int top = horizontal(iv, iv1);
+        const int bottom = horizontal(iv1, iv);
         const bool alphaRow = hasAlpha && dy < dstAlpha.height && nAlpha > 0;
-        k.zoomBlend(At(dst, c.dstX, dy, bpp), alphaRow ? dstAlpha.Row(dy) + c.dstX : nullptr,
-                    alphaRow ? nAlpha : 0, top, bottom, uint32_t(v >> 8) & 255, c.w, bpp);
+        uint8_t* out = At(dst, c.dstX, dy, bpp);
+        uint8_t* outAlpha = alphaRow ? dstAlpha.Row(dy) + c.dstX : nullptr;
+        const uint32_t fy = uint32_t(v >> 8) & 255;
+        if (wide)
+            k.zoomBlend16(out, outAlpha, alphaRow ? nAlpha : 0, filtered16[top].data(),
+                          filtered16[bottom].data(), c.w, fy, c.w, dst.format);
+        else
+            k.zoomBlend(out, outAlpha, alphaRow ? nAlpha : 0, filtered[top].data(),
+                        filtered[bottom].data(), fy, c.w, bpp);
     }
     return 0;
 }
@@ -339,7 +357,8 @@ void WhirlTwist(const PixelView& out, const PixelView& src, const int32_t* dista
     bool halves = true;
     for (int32_t i = 0; i < 1024; ++i) {
         sinCos[i] = int32_t((uint32_t(sinTable[i]) & 0xFFFF) | (uint32_t(cosTable[i]) << 16));
-        halves = halves && sinTable[i] == int16_t(sinTable[i]) && cosTable[i] == int16_t(cosTable[i]);
+        halves =
+            halves && sinTable[i] == int16_t(sinTable[i]) && cosTable[i] == int16_t(cosTable[i]);
     }
     const GeometryKernels& k = halves ? ActiveGeometryKernels() : kPlainGeometryKernels;
     const WhirlFrame frame{sinTable, cosTable, sinCos, uint32_t(progress), w, h};

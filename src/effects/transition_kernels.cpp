@@ -81,13 +81,6 @@ void SlideMap(const PlaneView& map, const PlaneView& gradient, int32_t o, bool h
     }
 }
 
-void RippleShifts(const RippleInput& in, int32_t (&shift)[1024]) {
-    for (uint32_t k = 0; k < 1024; ++k) {
-        const int32_t s = in.sine[(k + uint32_t(in.phase)) & 1023];
-        shift[k] = in.offsets[size_t(s & 255) * 256 + size_t(in.amplitude & 255)];
-    }
-}
-
 namespace {
 
 // One band of one or two rows; kBpp a constant so that each block is two fixed-size copies.
@@ -95,7 +88,7 @@ namespace {
 // `ring(i)` gives the ring number of block i.
 template <size_t kBpp, bool kTwoRows, typename Ring>
 void RippleBand(uint8_t* d0, uint8_t* d1, const uint8_t* s0, const uint8_t* s1, Ring ring,
-                const int32_t (&shift)[1024], int32_t w) {
+                const int32_t* shift, int32_t w) {
     const int32_t last = w - 2;
     const int32_t pairs = w / 2;
     for (int32_t i = 0; i < pairs; ++i) {
@@ -114,7 +107,7 @@ void RippleBand(uint8_t* d0, uint8_t* d1, const uint8_t* s0, const uint8_t* s1, 
 
 template <size_t kBpp, typename Ring>
 void RippleBand(uint8_t* d0, uint8_t* d1, const uint8_t* s0, const uint8_t* s1, Ring ring,
-                const int32_t (&shift)[1024], int32_t w) {
+                const int32_t* shift, int32_t w) {
     if (d1)
         RippleBand<kBpp, true>(d0, d1, s0, s1, ring, shift, w);
     else
@@ -124,8 +117,9 @@ void RippleBand(uint8_t* d0, uint8_t* d1, const uint8_t* s0, const uint8_t* s1, 
 }  // namespace
 
 void Ripple(const PixelView& dst, const PixelView& src, const RippleInput& in) {
-    int32_t shift[1024];
-    RippleShifts(in, shift);
+    int32_t made[1024];
+    if (!in.shifts) RippleShifts(in, made);
+    const int32_t* shift = in.shifts ? in.shifts : made;
     const int32_t w = dst.width, h = dst.height;
     const int32_t bpp = BytesPerPixel(dst.format);
     const size_t blocksPerRow = size_t(w + 1) / 2;
@@ -154,6 +148,13 @@ void Ripple(const PixelView& dst, const PixelView& src, const RippleInput& in) {
 }
 
 }  // namespace fast
+
+void RippleShifts(const RippleInput& in, int32_t (&shift)[1024]) {
+    for (uint32_t k = 0; k < 1024; ++k) {
+        const int32_t s = in.sine[(k + uint32_t(in.phase)) & 1023];
+        shift[k] = in.offsets[size_t(s & 255) * 256 + size_t(in.amplitude & 255)];
+    }
+}
 
 const TransitionKernels& TransitionKernelsFor(KernelLevel level) {
     switch (level) {

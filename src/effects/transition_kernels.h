@@ -30,6 +30,9 @@ struct RippleInput {
     const int16_t* offsets = nullptr;
     const int32_t* rings = nullptr;
     const uint16_t* blocks = nullptr;
+    // When given, the shift of each ring number 0..1023 at this phase and amplitude
+    // (RippleShifts), which the fast levels then need not make again.
+    const int32_t* shifts = nullptr;
     int32_t amplitude = 0;  // 0..255
     int32_t phase = 0;
 };
@@ -53,6 +56,9 @@ struct TransitionKernels {
     // known one. Answers the state after the last value.
     uint32_t (*noise)(const PixelView& dst, uint32_t state);
 };
+
+// offsets[sine[(k + phase) & 1023] * 256 + amplitude] for every ring number k.
+void RippleShifts(const RippleInput& in, int32_t (&shift)[1024]);
 
 // The kernels of the level the row kernels use now (ActiveKernelLevel).
 const TransitionKernels& ActiveTransitionKernels();

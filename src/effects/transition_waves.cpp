@@ -6,7 +6,10 @@
 #include <cstring>
 #include <numbers>
 
+#include "effects/blend_tables.h"
 #include "effects/geometry_ops.h"
+#include "effects/pixel_format_rules.h"
+#include "effects/pixel_kernels.h"
 #include "effects/surface_ops.h"
 #include "effects/transition_kernels.h"
 
@@ -227,6 +230,52 @@ void CWaterTransition::Ripple(CDirectDrawSurface& source, int32_t amplitude, int
     m_dst->MarkDirty(0, 0, m_dst->Width(), m_dst->Height());
 }
 
+bool CWaterTransition::CrossRipple(int32_t rate, int32_t amplitude, int32_t phi) {
+    // The reference level keeps the two passes; rates 0 and 255 are no mix.
+    if (ActiveKernelLevel() == KernelLevel::kReference || rate <= 0 || rate >= 255) return false;
+    if (m_dst == m_a || m_dst == m_b || m_a == m_b) return false;
+    if (m_own.Width() != m_tableW || m_own.Height() != m_tableH) return false;
+    LockedView d(m_dst), a(m_a), b(m_b);
+    if (!d.Ok() || !a.Ok() || !b.Ok()) return false;
+    const PixelView &dv = d.View(), &av = a.View(), &bv = b.View();
+    const int32_t w = dv.width, h = dv.height, format = dv.format;
+    if (!IsKnownPixelFormat(format) || av.format != format || bv.format != format) return false;
+    if (av.width != w || av.height != h || bv.width != w || bv.height != h) return false;
+    if (w < 2 || w != m_tableW || h != m_tableH) return false;
+    const int32_t bpp = BytesPerPixel(format);
+    const bool mmx = CurrentBlendPath() == BlendPath::kMmx;
+    const size_t rowBytes = size_t(w) * size_t(bpp);
+    m_rows.resize(2 * rowBytes);
+    RippleInput in;
+    in.sine = m_s.data();
+    in.offsets = m_offset.data();
+    in.amplitude = amplitude & 255;
+    in.phase = phi;
+    int32_t shifts[1024];
+    RippleShifts(in, shifts);
+    in.shifts = shifts;
+    const TransitionKernels& moves = ActiveTransitionKernels();
+    const PixelKernels& mixes = ActiveKernels();
+    const size_t blocksPerRow = size_t(w + 1) / 2;
+    for (int32_t y = 0; y < h; y += 2) {
+        const int32_t rows = std::min(2, h - y);
+        for (int32_t r = 0; r < rows; ++r) {
+            uint8_t* mixed = m_rows.data() + size_t(r) * rowBytes;
+            if (Is16Bit(format))
+                (mmx ? mixes.cross16Mmx : mixes.cross16Plain)(mixed, av.Row(y + r), bv.Row(y + r),
+                                                              w, rate, format);
+            else
+                (mmx ? mixes.crossMmx : mixes.crossPlain)(mixed, av.Row(y + r), bv.Row(y + r), w,
+                                                          rate, bpp);
+        }
+        in.rings = m_rings.data() + size_t(y) * size_t(w);
+        in.blocks = m_blockRings.data() + size_t(y / 2) * blocksPerRow;
+        moves.ripple(PixelView{dv.Row(y), w, rows, dv.pitch, format},
+                     PixelView{m_rows.data(), w, rows, int32_t(rowBytes), format}, in);
+    }
+    return true;
+}
+
 void CWaterTransition::StepFrame() {
     if (m_mode == 0) {
         const uint32_t elapsed = Elapsed();
@@ -237,10 +286,14 @@ void CWaterTransition::StepFrame() {
     const uint32_t steps = Steps(m_timing);
     if (steps == 0) return;
     const int32_t rate = static_cast<int32_t>(Value(m_timing, steps, 255));
-    CrossBlt(m_own, *m_a, 0, 0, m_own.Width(), m_own.Height(), *m_b, 0, 0, rate);
     const int32_t amplitude = std::min(255, rate < 128 ? 2 * rate : 2 * (255 - rate));
     const int32_t phi = int32_t(std::trunc(-0.1 * double(Elapsed())));
-    Ripple(m_own, amplitude, phi);
+    if (CrossRipple(rate, amplitude, phi)) {
+        m_dst->MarkDirty(0, 0, m_dst->Width(), m_dst->Height());
+    } else {
+        CrossBlt(m_own, *m_a, 0, 0, m_own.Width(), m_own.Height(), *m_b, 0, 0, rate);
+        Ripple(m_own, amplitude, phi);
+    }
     if (rate == 255) Finish();
 }
 

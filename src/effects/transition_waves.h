@@ -93,11 +93,17 @@ protected:
 
 private:
     void Ripple(CDirectDrawSurface& source, int32_t amplitude, int32_t phi);
+    // The cross-fade and the ripple in one pass, two rows at a time: each pair of rows of A and
+    // B is mixed into a small buffer and rippled from there into the destination, so the own
+    // surface is neither written nor read. A pair's ripple reads only its own two rows, so every
+    // byte is that of the two passes. False where it does not apply (nothing drawn).
+    bool CrossRipple(int32_t rate, int32_t amplitude, int32_t phi);
     void MakeRings(const CDirectDrawSurface* dst);
 
     std::vector<int32_t> m_s;
     std::vector<int16_t> m_offset;       // Td
     std::vector<int32_t> m_rings;        // Rw
+    std::vector<uint8_t> m_rows;         // the moved rows of A and B in one pass
     std::vector<uint16_t> m_blockRings;  // Rw AND 1023 at each 2 x 2 block's top-left pixel
     int32_t m_tableW = 0, m_tableH = 0;
     Timing m_timing;

@@ -311,7 +311,7 @@ struct PlatformWindow::Impl {
     // The modeless tool windows and whether any is open.
     std::function<void()> tools;
     std::function<bool()> toolsOpen;
-    // Pictures the UI shows, by key, with the pixels they were made from.
+    // Pictures the UI shows, by key, each a texture of its picture's size.
     struct Picture {
         SDL_Texture* texture = nullptr;
         int32_t w = 0, h = 0;

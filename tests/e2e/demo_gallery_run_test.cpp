@@ -16,11 +16,8 @@ namespace {
 using testsupport::DemoRuns;
 using testsupport::PngImage;
 
-// The title's menu is up by frame 300 (no opening movie); its items by their middle.
-constexpr const char* kNewGame = "680 293";
-constexpr const char* kPictureGallery = "680 397";
-constexpr const char* kRecollection = "680 449";
-constexpr const char* kMusicGallery = "680 501";
+// The title's menu is up by frame 300 (no opening movie).
+using namespace testsupport::title_menu;
 
 // Slot k's place: the picture gallery's thumbnails in two columns, the recollection's rows.
 constexpr int32_t kCgX[2] = {416, 616};
@@ -156,7 +153,8 @@ TEST_F(DemoGalleryRun, TablesNamingWhatDoesNotExistShowEmptyOrLockedSlots) {
     ASSERT_EQ(setUp.result.status, 0) << setUp.result.err;
 
     // The pictures: each kind of slot on the first page clicked and viewed to its end, then the
-    // other pages (next twice, previous from the first page to the last) and their slots.
+    // other pages and their slots (next, next, next round to the first, previous from the first
+    // to the last, next round again).
     std::string in = std::string("300 click ") + kPictureGallery + "\n338 move 300 300\n";
     int32_t f = 340;
     auto click = [&](const char* at) {
@@ -183,10 +181,9 @@ TEST_F(DemoGalleryRun, TablesNamingWhatDoesNotExistShowEmptyOrLockedSlots) {
     ASSERT_EQ(page.width, 800);
     EXPECT_TRUE(SameArea(page, kCgX[0], kRowY + kRowH, page, kCgX[1], kRowY + kRowH));  // locked
     EXPECT_FALSE(SameArea(page, kCgX[0], kRowY, page, kCgX[1], kRowY + kRowH));         // open
-    EXPECT_EQ(testsupport::Differences(pictures.At(pagesStart - 1), page),
-              "");  // every viewing came back
-    EXPECT_EQ(testsupport::Differences(pictures.At(f + 29), page),
-              "");  // the page turns came round
+    // Every viewing came back to the page, and so did the page turns, all the way round.
+    EXPECT_EQ(testsupport::Differences(pictures.At(pagesStart - 1), page), "");
+    EXPECT_EQ(testsupport::Differences(pictures.At(f + 29), page), "");
     EXPECT_NE(testsupport::ReadFile(dir.File("log.txt")).find("nothere.bmp"), std::string::npos);
 
     // The recollection: a missing script and a refused name each end at once and the page comes

@@ -122,7 +122,8 @@ TEST_P(GeometryAgreement, ZoomedAlphaBlit) {
                                 std::to_string(f) + " " + std::to_string(size[0]) + "x" +
                                 std::to_string(size[1]) + " m " + std::to_string(m) + " at " +
                                 std::to_string(at) + " plane " + std::to_string(planeWidth);
-                            Picture want(41, 27, bpp, Rows::kPadded, rng);
+                            // Padding shows writes past a row; a tight end reads past it.
+                            Picture want(41, 27, bpp, at == -3 ? Rows::kTight : Rows::kPadded, rng);
                             Picture wantAlpha(planeWidth ? planeWidth : 1, 25, 1, Rows::kTight,
                                               rng);
                             Picture got = want, gotAlpha = wantAlpha;

@@ -82,22 +82,29 @@ TEST_P(TransitionKernelAgreement, RippleCopiesTheSameBlocks) {
                 Buffer src(rng, (w + 3) * bpp, h + 2);
                 for (int32_t amplitude : {0, 1, 130, 255})
                     for (int32_t phase : {0, -7, -100000, 4321}) {
-                        RippleInput in{sine.data(), offsets.data(), rings.data(),
-                                       nullptr,     amplitude,      phase};
+                        RippleInput in;
+                        in.sine = sine.data();
+                        in.offsets = offsets.data();
+                        in.rings = rings.data();
+                        in.amplitude = amplitude;
+                        in.phase = phase;
+                        int32_t shifts[1024];
+                        RippleShifts(in, shifts);
                         Buffer want(rng, w * bpp, h);
                         Buffer start = want;
                         Reference().ripple(want.Pixels(w, h, format),
                                            src.Pixels(w + 3, h + 2, format), in);
-                        // The fast kernel from the full rings and from the block numbers.
-                        for (const uint16_t* b : {static_cast<const uint16_t*>(nullptr),
-                                                  static_cast<const uint16_t*>(blocks.data())}) {
+                        // The fast kernel from the full rings, from the block numbers, and from
+                        // those with the shifts made beforehand.
+                        for (int32_t given = 0; given < 3; ++given) {
                             Buffer got = start;
-                            in.blocks = b;
+                            in.blocks = given > 0 ? blocks.data() : nullptr;
+                            in.shifts = given > 1 ? shifts : nullptr;
                             Tested().ripple(got.Pixels(w, h, format),
                                             src.Pixels(w + 3, h + 2, format), in);
                             ASSERT_EQ(got.bytes, want.bytes)
                                 << format << " " << w << "x" << h << " a " << amplitude << " p "
-                                << phase << (b ? " blocks" : " rings");
+                                << phase << " given " << given;
                         }
                     }
             }
