@@ -140,6 +140,16 @@ TEST_F(StoryRun, ATimedWaitAdvancesThreeSecondsAfterThePageAndAClickDoesNotShort
     EXPECT_EQ(StoredVariable(kDoneVariable), 0);
 }
 
+// A negative time is no time: the page waits for a click as with no time at all, not for the
+// days the number would be read as unsigned.
+TEST_F(StoryRun, ANegativeTimedWaitEndsOnAClick) {
+    const std::string main = Page(kLong, "待ってね。", "<TW -5>") + Page(kShort, "すぐ。") + kEnd;
+    auto out = Play(main, "140 click 400 300\n", 200, {135, 195});
+    ASSERT_EQ(out.result.status, 0) << out.result.err;
+    EXPECT_EQ(out.shots[0].At(400, 200), Blue(kLong));
+    EXPECT_EQ(out.shots[1].At(400, 200), Blue(kShort));
+}
+
 TEST_F(StoryRun, SkipPassesReadPagesStopsAtANewOneAndAtAnyInput) {
     // The first run reads pages 1 and 2 and stops on page 3 without advancing.
     std::string main = Page(0x10, "一。") + Page(0x20, "二。") + Page(0x30, "三。");
