@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include "core/error_log.h"
@@ -347,11 +348,15 @@ int32_t ZoomAlphaBlt(const PixelView& dst, const PlaneView& dstAlpha, int32_t x,
     return 0;
 }
 
-void WhirlTwist(const PixelView& out, const PixelView& src, const int32_t* distance,
-                const int32_t* sinTable, const int32_t* cosTable, uint64_t progress) {
-    const int32_t w = out.width, h = out.height;
-    if (w < 4 || h < 4 || src.width < w || src.height < h || src.format != out.format) return;
-    const int32_t bpp = BytesPerPixel(out.format);
+namespace {
+
+// The twist of a w x h picture one block row at a time: rowsOf(y) gives where rows y and y + 1
+// go (the second null at an odd last row), done(y, rows) follows each block row.
+template <typename RowsOf, typename Done>
+void Twist(int32_t w, int32_t h, const PixelView& src, const int32_t* distance,
+           const int32_t* sinTable, const int32_t* cosTable, uint64_t progress, RowsOf rowsOf,
+           Done done) {
+    const int32_t bpp = BytesPerPixel(src.format);
     // The vector kernels read sine and cosine as 16-bit halves of one entry.
     int32_t sinCos[1024];
     bool halves = true;
@@ -366,8 +371,10 @@ void WhirlTwist(const PixelView& out, const PixelView& src, const int32_t* dista
     std::vector<int32_t> sx(static_cast<size_t>(blocks)), sy(static_cast<size_t>(blocks));
     for (int32_t y = 0; y < h; y += 2) {
         k.whirlSources(sx.data(), sy.data(), distance + size_t(y) * w, y, blocks, frame);
-        uint8_t* o0 = out.Row(y);
-        uint8_t* o1 = y + 1 < h ? out.Row(y + 1) : nullptr;
+        const int32_t rows = y + 1 < h ? 2 : 1;
+        uint8_t* o0;
+        uint8_t* o1;
+        rowsOf(y, rows, &o0, &o1);
         switch (bpp) {
             case 2:
                 CopyBlocks<2>(o0, o1, src, sx.data(), sy.data(), pairs);
@@ -385,7 +392,39 @@ void WhirlTwist(const PixelView& out, const PixelView& src, const int32_t* dista
             std::memcpy(o0 + intptr_t(2 * pairs) * bpp, from, bpp);
             if (o1) std::memcpy(o1 + intptr_t(2 * pairs) * bpp, from + src.pitch, bpp);
         }
+        done(y, rows);
     }
+}
+
+}  // namespace
+
+void WhirlTwist(const PixelView& out, const PixelView& src, const int32_t* distance,
+                const int32_t* sinTable, const int32_t* cosTable, uint64_t progress) {
+    const int32_t w = out.width, h = out.height;
+    if (w < 4 || h < 4 || src.width < w || src.height < h || src.format != out.format) return;
+    Twist(
+        w, h, src, distance, sinTable, cosTable, progress,
+        [&](int32_t y, int32_t rows, uint8_t** o0, uint8_t** o1) {
+            *o0 = out.Row(y);
+            *o1 = rows > 1 ? out.Row(y + 1) : nullptr;
+        },
+        [](int32_t, int32_t) {});
+}
+
+void WhirlTwistBands(const PixelView& band, int32_t height, const PixelView& src,
+                     const int32_t* distance, const int32_t* sinTable, const int32_t* cosTable,
+                     uint64_t progress, const std::function<void(int32_t y, int32_t rows)>& done) {
+    const int32_t w = band.width, h = height;
+    if (w < 4 || h < 4 || band.height < 2 || src.width < w || src.height < h ||
+        src.format != band.format)
+        return;
+    Twist(
+        w, h, src, distance, sinTable, cosTable, progress,
+        [&](int32_t, int32_t rows, uint8_t** o0, uint8_t** o1) {
+            *o0 = band.Row(0);
+            *o1 = rows > 1 ? band.Row(1) : nullptr;
+        },
+        done);
 }
 
 int32_t StretchAddBlt(const PixelView& dst, int32_t x, int32_t y, int32_t w, int32_t h,

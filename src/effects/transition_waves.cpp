@@ -140,11 +140,50 @@ void CWhirlTransition::Twist(uint64_t p) {
     pixel_ops::WhirlTwist(o.View(), s.View(), m_distance.data(), m_sin.data(), m_cos.data(), p);
 }
 
+bool CWhirlTransition::TwistAndMix(uint64_t p, int32_t rate) {
+    if (ActiveKernelLevel() == KernelLevel::kReference || rate <= 0 || rate >= 255) return false;
+    // A read at the twisted positions must not see rows already mixed.
+    if (m_dst == m_a || m_dst == m_b || !m_own.HasSurface()) return false;
+    const int32_t w = m_tableW, h = m_tableH;
+    if (m_own.Width() != w || m_own.Height() != h || w < 4 || h < 4) return false;
+    LockedView d(m_dst), a(m_a), b(m_b);
+    if (!d.Ok() || !a.Ok() || !b.Ok()) return false;
+    const PixelView &dv = d.View(), &av = a.View(), &bv = b.View();
+    const int32_t format = dv.format;
+    if (!IsKnownPixelFormat(format) || av.format != format || bv.format != format) return false;
+    if (dv.width != w || dv.height != h || av.width < w || av.height < h || bv.width < w ||
+        bv.height < h)
+        return false;
+    const int32_t bpp = BytesPerPixel(format);
+    const size_t rowBytes = size_t(w) * size_t(bpp);
+    m_band.resize(2 * rowBytes);
+    const PixelView band{m_band.data(), w, 2, int32_t(rowBytes), format};
+    const PixelKernels& k = ActiveKernels();
+    const bool mmx = CurrentBlendPath() == BlendPath::kMmx;
+    pixel_ops::WhirlTwistBands(band, h, av, m_distance.data(), m_sin.data(), m_cos.data(), p,
+                               [&](int32_t y, int32_t rows) {
+                                   for (int32_t r = 0; r < rows; ++r) {
+                                       uint8_t* out = dv.Row(y + r);
+                                       if (Is16Bit(format))
+                                           (mmx ? k.cross16Mmx : k.cross16Plain)(
+                                               out, band.Row(r), bv.Row(y + r), w, rate, format);
+                                       else
+                                           (mmx ? k.crossMmx : k.crossPlain)(
+                                               out, band.Row(r), bv.Row(y + r), w, rate, bpp);
+                                   }
+                               });
+    return true;
+}
+
 void CWhirlTransition::StepFrame() {
     const uint64_t p = (uint64_t(Elapsed()) * 1024) / m_t;
     const int32_t rate = int32_t(std::min<uint64_t>(p / 4, 255));
-    Twist(p);
-    CrossBlt(*m_dst, m_own, 0, 0, m_dst->Width(), m_dst->Height(), *m_b, 0, 0, rate);
+    if (TwistAndMix(p, rate)) {
+        m_dst->MarkDirty(0, 0, m_dst->Width(), m_dst->Height());
+    } else {
+        Twist(p);
+        CrossBlt(*m_dst, m_own, 0, 0, m_dst->Width(), m_dst->Height(), *m_b, 0, 0, rate);
+    }
     if (rate == 255) Finish();
 }
 

@@ -56,6 +56,9 @@ protected:
 
 private:
     void Twist(uint64_t progress);
+    // Twists and mixes two rows at a time straight into the destination; false when this frame
+    // needs the two whole passes (the plain kernels, rates 0 and 255, shared or odd surfaces).
+    bool TwistAndMix(uint64_t progress, int32_t rate);
 
     std::vector<int32_t> m_sin, m_cos;
     std::vector<int32_t> m_distance;  // Rd, per pixel of the screen size below
@@ -64,6 +67,7 @@ private:
     CDirectDrawSurface* m_dst = nullptr;
     CDirectDrawSurface* m_a = nullptr;
     CDirectDrawSurface* m_b = nullptr;
+    std::vector<uint8_t> m_band;  // two twisted rows
     CDirectDrawSurface m_own;
 };
 

@@ -94,6 +94,27 @@ TEST_P(KernelLevels, ShowTheFramesOfTheReferenceLevel) {
              m_set->imageSlide.Start(600, "gradient.bmp", &m_dst, &m_a, &m_b, 3, 1);
              return m_set->imageSlide;
          }},
+        {"Whirl",
+         [this]() -> CTransition& {
+             m_set->whirl.Start(600, &m_dst, &m_a, &m_b, 1);
+             return m_set->whirl;
+         }},
+        {"Zoom",
+         [this]() -> CTransition& {
+             m_set->zoom.Start(600, 300.0f, 2500.0f, &m_dst, &m_b, 1);
+             return m_set->zoom;
+         }},
+        {"ZoomR",
+         [this]() -> CTransition& {
+             m_set->zoomRotate.Start(600, 2500.0f, 300.0f, &m_dst, &m_b, 1);
+             return m_set->zoomRotate;
+         }},
+        {"AlphaC spinning",
+         [this]() -> CTransition& {
+             m_set->patternAlpha.Start(600, "gradient.bmp", 100.0f, 3000.0f, &m_dst, &m_a, &m_b, 1,
+                                       1);
+             return m_set->patternAlpha;
+         }},
     };
     for (Size size : {Size{32, 24}, Size{33, 23}, Size{18, 7}}) {
         ASSERT_EQ(GetEffectTables().Build(size.w, size.h, ""), 0);
