@@ -274,8 +274,10 @@ StepResult CScriptData::ClassifyStatement() {
     uint32_t line = 0;
     if (!m_script.GetStatement(m_state->position, &st, &line)) {
         // A script must end with "#" or jump away; one that runs off its end ends the story
-        // rather than stepping on nothing for ever.
-        if (!m_reportedEnd) {
+        // rather than stepping on nothing for ever. With no script loaded at all the loader has
+        // already said why.
+        const bool nothingLoaded = m_script.StatementCount() == 0 && ScriptName().empty();
+        if (!m_reportedEnd && !nothingLoaded) {
             uint32_t last =
                 m_script.StatementCount() ? m_script.Line(m_script.StatementCount() - 1) : 0;
             ReportDataError(

@@ -179,8 +179,10 @@ TEST_F(DemoGalleryRun, TablesNamingWhatDoesNotExistShowEmptyOrLockedSlots) {
     ASSERT_EQ(pictures.result.status, 0) << pictures.result.err;
     const PngImage& page = pictures.At(339);
     ASSERT_EQ(page.width, 800);
-    EXPECT_TRUE(SameArea(page, kCgX[0], kRowY + kRowH, page, kCgX[1], kRowY + kRowH));  // locked
-    EXPECT_FALSE(SameArea(page, kCgX[0], kRowY, page, kCgX[1], kRowY + kRowH));         // open
+    // Slots 1 and 4 locked alike; slot 0 and slot 6 (the right column's ch01 row) open.
+    EXPECT_TRUE(SameArea(page, kCgX[0], kRowY + kRowH, page, kCgX[0], kRowY + 4 * kRowH));
+    EXPECT_FALSE(SameArea(page, kCgX[0], kRowY, page, kCgX[0], kRowY + kRowH));
+    EXPECT_FALSE(SameArea(page, kCgX[1], kRowY + kRowH, page, kCgX[0], kRowY + kRowH));
     // Every viewing came back to the page, and so did the page turns, all the way round.
     EXPECT_EQ(testsupport::Differences(pictures.At(pagesStart - 1), page), "");
     EXPECT_EQ(testsupport::Differences(pictures.At(f + 29), page), "");
@@ -199,6 +201,10 @@ TEST_F(DemoGalleryRun, TablesNamingWhatDoesNotExistShowEmptyOrLockedSlots) {
     ASSERT_EQ(scenes.result.status, 0) << scenes.result.err;
     ASSERT_EQ(scenes.At(339).width, 800);
     EXPECT_EQ(testsupport::Differences(scenes.At(f + 39), scenes.At(339)), "");
+    // The missing script is named by the loader; no scene started to run off its end.
+    const std::string sceneLog = testsupport::ReadFile(dir.File("log.txt"));
+    EXPECT_NE(sceneLog.find("nothere.txt"), std::string::npos);
+    EXPECT_EQ(sceneLog.find("past its last statement"), std::string::npos) << sceneLog;
 
     // The music: a missing track and an empty name play nothing, a real one plays and stops on
     // its second click; page 2's tracks (from missing6) are missing too, and it has no buttons.
