@@ -17,6 +17,7 @@
 
 #include "effects/blend_tables.h"
 #include "effects/geometry_ops.h"
+#include "effects/geometry_ops_ref.h"
 #include "effects/pixel_kernels.h"
 #include "effects/pixel_ops.h"
 #include "gfx/effect_tables.h"
@@ -171,7 +172,21 @@ struct Scene {
     }
 };
 
-enum class Op { kCopy, kKeyed, kAlpha, kSprite, kCross, kMap, kFill, kTint, kRotate, kZoom };
+// The geometric copies also as the one-pixel loops they replaced (kRotateRef, kZoomRef).
+enum class Op {
+    kCopy,
+    kKeyed,
+    kAlpha,
+    kSprite,
+    kCross,
+    kMap,
+    kFill,
+    kTint,
+    kRotate,
+    kZoom,
+    kRotateRef,
+    kZoomRef
+};
 
 void Run(benchmark::State& state, int32_t format, Op op, BlendPath path, KernelLevel level) {
     SetKernelLevel(level);
@@ -228,6 +243,18 @@ void Run(benchmark::State& state, int32_t format, Op op, BlendPath path, KernelL
                 pixel_ops::ZoomAlphaBlt(dst, sc.dstAlpha.View(), 0, 0, b, sc.alpha.View(), 1300);
             };
             break;
+        case Op::kRotateRef:
+            work = [&] {
+                pixel_ops::RotateTrace trace;
+                pixel_ops::ref::RotateBlt(dst, 0, 0, kW / 2, kH / 2, b, 100, 1000.0f, &trace);
+            };
+            break;
+        case Op::kZoomRef:
+            work = [&] {
+                pixel_ops::ref::ZoomAlphaBlt(dst, sc.dstAlpha.View(), 0, 0, b, sc.alpha.View(),
+                                             1300);
+            };
+            break;
     }
     for (auto _ : state) {
         work();
@@ -260,12 +287,18 @@ void BM_Memcpy(benchmark::State& state) {
 BENCHMARK(BM_Memcpy)->Arg(2)->Arg(3)->Arg(4);
 
 int Register() {
-    const std::pair<const char*, Op> ops[] = {
-        {"Copy", Op::kCopy},        {"KeyedCopy", Op::kKeyed},
-        {"AlphaBlend", Op::kAlpha}, {"AlphaBlendSprite", Op::kSprite},
-        {"CrossFade", Op::kCross},  {"MapBlend", Op::kMap},
-        {"Fill", Op::kFill},        {"Tint", Op::kTint},
-        {"Rotate", Op::kRotate},    {"ZoomAlpha", Op::kZoom}};
+    const std::pair<const char*, Op> ops[] = {{"Copy", Op::kCopy},
+                                              {"KeyedCopy", Op::kKeyed},
+                                              {"AlphaBlend", Op::kAlpha},
+                                              {"AlphaBlendSprite", Op::kSprite},
+                                              {"CrossFade", Op::kCross},
+                                              {"MapBlend", Op::kMap},
+                                              {"Fill", Op::kFill},
+                                              {"Tint", Op::kTint},
+                                              {"Rotate", Op::kRotate},
+                                              {"ZoomAlpha", Op::kZoom},
+                                              {"RotateOnePixel", Op::kRotateRef},
+                                              {"ZoomAlphaOnePixel", Op::kZoomRef}};
     const KernelLevel best = SetKernelLevel(KernelLevel::kAvx2);
     for (int32_t f : {kPixelFormat555, kPixelFormat565, kPixelFormat888, kPixelFormat8888})
         for (auto [name, op] : ops)
@@ -274,8 +307,11 @@ int Register() {
                     const bool twoPaths =
                         op == Op::kAlpha || op == Op::kSprite || op == Op::kCross || op == Op::kMap;
                     if (!twoPaths && p == BlendPath::kPlain) continue;
-                    // The slower kernel levels only for the blends, on the default path.
-                    if (level != best && (!twoPaths || p != BlendPath::kMmx)) continue;
+                    // The slower kernel levels only for the blends (on the default path) and
+                    // the geometric copies.
+                    const bool levels =
+                        op == Op::kRotate || op == Op::kZoom || (twoPaths && p == BlendPath::kMmx);
+                    if (level != best && !levels) continue;
                     if (level != best && !KernelLevelSupported(level)) continue;
                     std::string n = std::string("BM_") + name + "/" + std::to_string(f);
                     if (twoPaths) n += p == BlendPath::kMmx ? "/mmx" : "/plain";

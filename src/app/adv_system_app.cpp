@@ -232,6 +232,7 @@ bool CAdvSystemApp::OpenArchivesAndTables() {
             LooseFilesFolder(m_debug->Settings(), m_install.installPath));
         m_scriptNames = folder->Names();
         m_scriptSource = std::move(folder);
+        m_scriptData->SetLooseFiles(true);
     } else
 #endif
         if (loose) {

@@ -62,7 +62,11 @@ CAppGalleries::CAppGalleries(CAdvSystemApp& app) {
         CGameMain* game = app.GameMain();
         if (!game) return false;
         game->SetSceneMode(1, entry + 1);
-        game->StartStory(script);
+        if (!game->StartStory(script)) {
+            // The loader has said why; the page stays.
+            game->SetSceneMode(0, 0);
+            return false;
+        }
         game->Begin();
         game->Link().SetTarget(&waiter);
         return true;

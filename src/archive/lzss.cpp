@@ -19,12 +19,65 @@ constexpr size_t kMaxMatch = 18;
 
 }  // namespace
 
+namespace {
+constexpr size_t kGroupIn = 17;              // a flag byte and eight references
+constexpr size_t kGroupOut = 8 * kMaxMatch;  // eight references of the longest length
+constexpr size_t kWideCopy = 16;
+
+// A whole group with room for its longest input and output, so that no item needs a bound
+// check: literals eight at a time when all eight are, and the copies of references wide.
+void DecodeGroup(const uint8_t* in, size_t& ip, uint8_t* out, size_t& op) {
+    unsigned f = in[ip++];
+    if (f == 0xFF) {
+        std::memcpy(out + op, in + ip, 8);
+        ip += 8;
+        op += 8;
+        return;
+    }
+    for (int k = 0; k < 8; ++k, f >>= 1) {
+        if (f & 1) {
+            out[op++] = in[ip++];
+            continue;
+        }
+        const size_t b0 = in[ip];
+        const size_t b1 = in[ip + 1];
+        ip += 2;
+        const size_t pos = b0 | ((b1 & 0xF0) << 4);
+        const size_t len = (b1 & 0x0F) + kMinMatch;
+        size_t dist = (kRingStart + op - pos) & (kRingSize - 1);
+        if (dist == 0) dist = kRingSize;
+        uint8_t* dst = out + op;
+        if (dist <= op && dist >= kWideCopy) {
+            // Bytes past the reference's end are written again before anything reads them.
+            const uint8_t* src = dst - dist;
+            std::memcpy(dst, src, kWideCopy);
+            if (len > kWideCopy) std::memcpy(dst + kWideCopy, src + kWideCopy, 2);
+        } else if (dist <= op) {
+            const uint8_t* src = dst - dist;
+            for (size_t i = 0; i < len; ++i) dst[i] = src[i];  // may repeat its own output
+        } else {
+            for (size_t i = 0; i < len; ++i) {
+                const size_t at = op + i;  // source index at - dist, zero while negative
+                out[at] = at >= dist ? out[at - dist] : 0;
+            }
+        }
+        op += len;
+    }
+}
+}  // namespace
+
 bool LzssDecode(const uint8_t* in, size_t inSize, uint8_t* out, size_t outSize, size_t* produced) {
     size_t ip = 0;
     size_t op = 0;
     unsigned flags = 0;  // the group's flag bits, with a marker bit above them
     bool ok = true;
     while (op < outSize) {
+        // At a group's start with room for all of it: the group in one go.
+        if (((flags >> 1) & 0x100) == 0 && inSize - ip >= kGroupIn && outSize - op >= kGroupOut) {
+            DecodeGroup(in, ip, out, op);
+            flags = 0;
+            continue;
+        }
         flags >>= 1;
         if ((flags & 0x100) == 0) {
             if (ip >= inSize) {

@@ -126,7 +126,7 @@ void CTaskViewer::SelectLower(int32_t row) {
 
 void CTaskViewer::LayerInformation() {
     m_info.fill("----");
-    m_thumbnail = nullptr;
+    m_thumbnailSlot = m_thumbnailSet = -1;
     m_thumbnailW = m_thumbnailH = 0;
     const RowRef ref = RowMap(static_cast<size_t>(m_upperSelected));
     if (ref.set < 0 || ref.set > 1) return;
@@ -142,14 +142,14 @@ void CTaskViewer::LayerInformation() {
         texts[3] = Format("ｻｰﾌｪｲｽ %d", l.slot);
         texts[5] = Format("XY座標(%d,%d)", l.x, l.y);
         source = m_src.pool ? m_src.pool->Surface(l.slot) : nullptr;
+        if (Exists(source)) m_thumbnailSlot = l.slot;
     } else {
         source = Scene(ref.set);
         if (!source) return;
+        m_thumbnailSet = ref.set;
     }
-    if (Exists(source)) {
-        m_thumbnail = source;
+    if (Exists(source))
         ThumbnailSize(source->Width(), source->Height(), &m_thumbnailW, &m_thumbnailH);
-    }
     m_info = texts;
 }
 
@@ -163,6 +163,13 @@ void CTaskViewer::ThumbnailSize(int32_t w, int32_t h, int32_t* tw, int32_t* th) 
         *tw = static_cast<int32_t>(int64_t{w} * kThumbnailH / h);
         *th = kThumbnailH;
     }
+}
+
+const CDirectDrawSurface* CTaskViewer::Thumbnail() const {
+    if (m_thumbnailSet >= 0) return Scene(m_thumbnailSet);
+    const CDirectDrawSurface* s =
+        m_thumbnailSlot >= 0 && m_src.pool ? m_src.pool->Surface(m_thumbnailSlot) : nullptr;
+    return Exists(s) ? s : nullptr;
 }
 
 const CDirectDrawSurface* CTaskViewer::Scene(int32_t set) const {
@@ -225,8 +232,8 @@ void CTaskViewer::Draw(PlatformWindow& window) {
     s.upperSelected = m_upperSelected;
     s.lowerSelected = m_lowerSelected;
     s.info = m_info;
-    if (m_thumbnail && Exists(m_thumbnail)) {
-        s.thumbnail = m_thumbnail->GetPixelView();
+    if (const CDirectDrawSurface* thumbnail = Thumbnail()) {
+        s.thumbnail = thumbnail->GetPixelView();
         s.thumbnailW = m_thumbnailW;
         s.thumbnailH = m_thumbnailH;
     }

@@ -71,8 +71,9 @@ public:
     // The information texts (UTF-8) in the order shown, blend, priority, slot, references,
     // position.
     const std::array<std::string, 6>& Info() const { return m_info; }
-    // The thumbnail's picture (null: the area is white) and the size it is stretched to.
-    const CDirectDrawSurface* Thumbnail() const { return m_thumbnail; }
+    // The thumbnail's picture (null: the area is white) and the size it is stretched to. It is
+    // looked up again each time: the slot's picture may have gone since.
+    const CDirectDrawSurface* Thumbnail() const;
     int32_t ThumbnailWidth() const { return m_thumbnailW; }
     int32_t ThumbnailHeight() const { return m_thumbnailH; }
     bool PreviewShown() const { return m_previewShown; }
@@ -101,7 +102,8 @@ private:
     std::array<RowRef, kRowMapSize> m_rowMap{};
     int32_t m_upperSelected = -1, m_lowerSelected = -1;
     std::array<std::string, 6> m_info;
-    const CDirectDrawSurface* m_thumbnail = nullptr;
+    // The thumbnail's source: a pool slot, or a set's scene; -1 for none.
+    int32_t m_thumbnailSlot = -1, m_thumbnailSet = -1;
     int32_t m_thumbnailW = 0, m_thumbnailH = 0;
     bool m_previewShown = false;
     int32_t m_previewSlot = -1, m_previewSet = -1, m_previewKind = kPreviewPicture;

@@ -25,7 +25,7 @@ struct WhirlFrame {
     const int32_t* sinTable;  // 1024 entries, sine x 1024
     const int32_t* cosTable;
     const int32_t* sinCos;  // per angle the sine in the low 16 bits, the cosine in the high 16
-    uint32_t progress;  // only its low 32 bits matter: the angle takes bits 8..17 of a product
+    uint32_t progress;      // only its low 32 bits matter: the angle takes bits 8..17 of a product
     int32_t width, height;
 };
 
@@ -50,6 +50,17 @@ struct GeometryKernels {
     // weight, saturating.
     void (*zoomBlend)(uint8_t* d, uint8_t* dAlpha, int32_t nAlpha, const uint16_t* top,
                       const uint16_t* bottom, uint32_t fy, int32_t n, int32_t bpp);
+    // The same for 16-bit pixels (format 555 or 565), from a row expanded as pixel | alpha << 16
+    // (zoomExpand with bpp 2). The fields stay in place (masked, not shifted down) and each value
+    // is lerp(p, q, fx) = ((q - p) fx + 255 (p + 1)) >> 8; out holds five runs of `stride`
+    // values: red, green, blue, alpha, and whether either alpha byte of the pair is not 0.
+    void (*zoomFilter16)(int32_t* out, int32_t stride, const uint32_t* row, const int32_t* iu,
+                         const uint16_t* fx4, int32_t n, int32_t format);
+    // The vertical lerp with fy and the blend of n 16-bit pixels: each field becomes
+    // lerp(d, v, alpha) masked; pixels with all four alpha bytes 0 are kept.
+    void (*zoomBlend16)(uint8_t* d, uint8_t* dAlpha, int32_t nAlpha, const int32_t* top,
+                        const int32_t* bottom, int32_t stride, uint32_t fy, int32_t n,
+                        int32_t format);
     // The source corner (sx, sy) of each of n 2 x 2 blocks of block row y (blocks at x = 2i),
     // with `distance` the whirl's distance row y (every pixel).
     void (*whirlSources)(int32_t* sx, int32_t* sy, const int32_t* distance, int32_t y, int32_t n,
@@ -74,6 +85,10 @@ void ZoomFilter(uint16_t* out, const uint32_t* row, const int32_t* iu, const uin
                 int32_t n);
 void ZoomBlend(uint8_t* d, uint8_t* dAlpha, int32_t nAlpha, const uint16_t* top,
                const uint16_t* bottom, uint32_t fy, int32_t n, int32_t bpp);
+void ZoomFilter16(int32_t* out, int32_t stride, const uint32_t* row, const int32_t* iu,
+                  const uint16_t* fx4, int32_t n, int32_t format);
+void ZoomBlend16(uint8_t* d, uint8_t* dAlpha, int32_t nAlpha, const int32_t* top,
+                 const int32_t* bottom, int32_t stride, uint32_t fy, int32_t n, int32_t format);
 void WhirlSources(int32_t* sx, int32_t* sy, const int32_t* distance, int32_t y, int32_t n,
                   const WhirlFrame& f);
 // Blocks first .. n - 1 only.

@@ -5,15 +5,17 @@
 
 #include <immintrin.h>
 
+#include <algorithm>
+
 namespace tessaroy {
 
 namespace {
 
 // Four bytes are read at each source offset. Where that would pass the readable end, the read
 // starts earlier and is shifted down, so the wanted bytes still come first.
-template <int32_t kBpp>
+template <int32_t kBpp, bool kNearEnd>
 inline __m256i Gather(const uint8_t* pixels, __m256i offset, __m256i last) {
-    if constexpr (kBpp == 4) {
+    if constexpr (kBpp == 4 || !kNearEnd) {
         return _mm256_i32gather_epi32(reinterpret_cast<const int*>(pixels), offset, 1);
     } else {
         const __m256i safe = _mm256_min_epi32(offset, last);
@@ -51,7 +53,7 @@ inline void StorePixels(uint8_t* d, __m256i v) {
     }
 }
 
-template <int32_t kBpp>
+template <int32_t kBpp, bool kNearEnd>
 int32_t SpanBlocks(uint8_t* d, const SpanSource& s, uint32_t u, uint32_t v, uint32_t du,
                    uint32_t dv, int32_t n) {
     const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
@@ -75,11 +77,27 @@ int32_t SpanBlocks(uint8_t* d, const SpanSource& s, uint32_t u, uint32_t v, uint
             offset = _mm256_add_epi32(row, _mm256_slli_epi32(col, 1));
         else
             offset = _mm256_add_epi32(row, col);
-        StorePixels<kBpp>(d + i * kBpp, Gather<kBpp>(s.pixels, offset, last));
+        StorePixels<kBpp>(d + i * kBpp, Gather<kBpp, kNearEnd>(s.pixels, offset, last));
         uu = _mm256_add_epi32(uu, stepU);
         vv = _mm256_add_epi32(vv, stepV);
     }
     return i;
+}
+
+// Whether some read of the span may come within four bytes of the end: the row and the column
+// each move one way along a span, so their largest values are at its ends.
+bool NearEnd(const SpanSource& s, uint32_t u, uint32_t v, uint32_t du, uint32_t dv, int32_t n) {
+    const uint32_t lastU = u + uint32_t(n - 1) * du, lastV = v + uint32_t(n - 1) * dv;
+    const int64_t row = std::max(v, lastV) >> 16, col = std::max(u, lastU) >> 16;
+    return row * s.pitch + col * s.bpp + 4 > s.readable;
+}
+
+template <int32_t kBpp>
+int32_t Blocks(uint8_t* d, const SpanSource& s, uint32_t u, uint32_t v, uint32_t du, uint32_t dv,
+               int32_t n) {
+    if (kBpp != 4 && NearEnd(s, u, v, du, dv, n))
+        return SpanBlocks<kBpp, true>(d, s, u, v, du, dv, n);
+    return SpanBlocks<kBpp, false>(d, s, u, v, du, dv, n);
 }
 
 void RotateSpan(uint8_t* d, const SpanSource& s, uint32_t u, uint32_t v, uint32_t du, uint32_t dv,
@@ -88,16 +106,16 @@ void RotateSpan(uint8_t* d, const SpanSource& s, uint32_t u, uint32_t v, uint32_
     if (s.pitch > 0 && s.readable >= 4 && n >= 8) {
         switch (s.bpp) {
             case 1:
-                done = SpanBlocks<1>(d, s, u, v, du, dv, n);
+                done = Blocks<1>(d, s, u, v, du, dv, n);
                 break;
             case 2:
-                done = SpanBlocks<2>(d, s, u, v, du, dv, n);
+                done = Blocks<2>(d, s, u, v, du, dv, n);
                 break;
             case 3:
-                done = SpanBlocks<3>(d, s, u, v, du, dv, n);
+                done = Blocks<3>(d, s, u, v, du, dv, n);
                 break;
             default:
-                done = SpanBlocks<4>(d, s, u, v, du, dv, n);
+                done = Blocks<4>(d, s, u, v, du, dv, n);
                 break;
         }
     }
@@ -107,7 +125,7 @@ void RotateSpan(uint8_t* d, const SpanSource& s, uint32_t u, uint32_t v, uint32_
 
 }  // namespace
 
-const GeometryKernels kAvx2GeometryKernels = {RotateSpan, ZoomExpand, ZoomFilter, ZoomBlend,
-                                              WhirlSources};
+const GeometryKernels kAvx2GeometryKernels = {RotateSpan,   ZoomExpand,  ZoomFilter,  ZoomBlend,
+                                              ZoomFilter16, ZoomBlend16, WhirlSources};
 
 }  // namespace tessaroy

@@ -5,7 +5,12 @@
 
 namespace tessaroy {
 
-const GeometryKernels kSse2GeometryKernels = {geometry_plain::RotateSpan, ZoomExpand, ZoomFilter,
-                                              ZoomBlend, WhirlSources};
+const GeometryKernels kSse2GeometryKernels = {geometry_plain::RotateSpan,
+                                              ZoomExpand,
+                                              ZoomFilter,
+                                              ZoomBlend,
+                                              ZoomFilter16,
+                                              ZoomBlend16,
+                                              WhirlSources};
 
 }  // namespace tessaroy

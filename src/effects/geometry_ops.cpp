@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include "core/error_log.h"
@@ -280,8 +281,6 @@ int32_t ZoomAlphaBlt(const PixelView& dst, const PlaneView& dstAlpha, int32_t x,
     if (src.Empty() || srcAlpha.Empty() || sw <= 0 || sh <= 0) return 2;
     if (!SameRules(dst.format, src.format) || !IsKnownPixelFormat(dst.format)) return 0;
     const int32_t bpp = BytesPerPixel(dst.format);
-    // The 16-bit rule interpolates whole fields in 32 bits: it keeps the one-pixel loop.
-    if (bpp == 2) return ref::ZoomAlphaBlt(dst, dstAlpha, x, y, src, srcAlpha, m);
     const int32_t w = static_cast<int32_t>(std::min<int64_t>(zw, INT32_MAX));
     const int32_t h = static_cast<int32_t>(std::min<int64_t>(zh, INT32_MAX));
     const uint64_t stepX = (uint64_t(src.width) << 16) / uint64_t(w);
@@ -299,18 +298,31 @@ int32_t ZoomAlphaBlt(const PixelView& dst, const PlaneView& dstAlpha, int32_t x,
     const GeometryKernels& k = ActiveGeometryKernels();
     // The horizontal half of the filter depends on the source row alone: the two rows last
     // filtered are kept, so that destination rows reading the same source rows share them.
+    // 16-bit pixels keep five 32-bit values per column (the fields in place), the others four
+    // 16-bit values.
+    const bool wide = bpp == 2;
     std::vector<uint32_t> expanded(size_t(sw) + 1);
-    std::vector<uint16_t> filtered[2] = {std::vector<uint16_t>(size_t(c.w) * 4),
-                                         std::vector<uint16_t>(size_t(c.w) * 4)};
+    std::vector<uint16_t> filtered[2];
+    std::vector<int32_t> filtered16[2];
+    for (int s = 0; s < 2; ++s) {
+        if (wide)
+            filtered16[s].resize(size_t(c.w) * 5);
+        else
+            filtered[s].resize(size_t(c.w) * 4);
+    }
     int32_t filteredRow[2] = {-1, -1};
-    auto horizontal = [&](int32_t r, int32_t keep) -> const uint16_t* {
+    auto horizontal = [&](int32_t r, int32_t keep) -> int {
         for (int s = 0; s < 2; ++s)
-            if (filteredRow[s] == r) return filtered[s].data();
+            if (filteredRow[s] == r) return s;
         const int s = filteredRow[0] == keep ? 1 : 0;
         k.zoomExpand(expanded.data(), src.Row(r), srcAlpha.Row(r), sw, bpp);
-        k.zoomFilter(filtered[s].data(), expanded.data(), iu.data(), fx4.data(), c.w);
+        if (wide)
+            k.zoomFilter16(filtered16[s].data(), c.w, expanded.data(), iu.data(), fx4.data(), c.w,
+                           dst.format);
+        else
+            k.zoomFilter(filtered[s].data(), expanded.data(), iu.data(), fx4.data(), c.w);
         filteredRow[s] = r;
-        return filtered[s].data();
+        return s;
     };
     const bool hasAlpha = !dstAlpha.Empty();
     const int32_t nAlpha = hasAlpha ? std::clamp<int32_t>(dstAlpha.width - c.dstX, 0, c.w) : 0;
@@ -320,26 +332,38 @@ int32_t ZoomAlphaBlt(const PixelView& dst, const PlaneView& dstAlpha, int32_t x,
             std::min<int32_t>(int32_t(std::min<uint64_t>(v >> 16, INT32_MAX)), sh - 1);
         const int32_t iv1 = std::min(iv + 1, sh - 1);
         const int32_t dy = c.dstY + row;
-        const uint16_t* top = horizontal(iv, iv1);
-        const uint16_t* bottom = horizontal(iv1, iv);
+        const int top = horizontal(iv, iv1);
+        const int bottom = horizontal(iv1, iv);
         const bool alphaRow = hasAlpha && dy < dstAlpha.height && nAlpha > 0;
-        k.zoomBlend(At(dst, c.dstX, dy, bpp), alphaRow ? dstAlpha.Row(dy) + c.dstX : nullptr,
-                    alphaRow ? nAlpha : 0, top, bottom, uint32_t(v >> 8) & 255, c.w, bpp);
+        uint8_t* out = At(dst, c.dstX, dy, bpp);
+        uint8_t* outAlpha = alphaRow ? dstAlpha.Row(dy) + c.dstX : nullptr;
+        const uint32_t fy = uint32_t(v >> 8) & 255;
+        if (wide)
+            k.zoomBlend16(out, outAlpha, alphaRow ? nAlpha : 0, filtered16[top].data(),
+                          filtered16[bottom].data(), c.w, fy, c.w, dst.format);
+        else
+            k.zoomBlend(out, outAlpha, alphaRow ? nAlpha : 0, filtered[top].data(),
+                        filtered[bottom].data(), fy, c.w, bpp);
     }
     return 0;
 }
 
-void WhirlTwist(const PixelView& out, const PixelView& src, const int32_t* distance,
-                const int32_t* sinTable, const int32_t* cosTable, uint64_t progress) {
-    const int32_t w = out.width, h = out.height;
-    if (w < 4 || h < 4 || src.width < w || src.height < h || src.format != out.format) return;
-    const int32_t bpp = BytesPerPixel(out.format);
+namespace {
+
+// The twist of a w x h picture one block row at a time: rowsOf(y) gives where rows y and y + 1
+// go (the second null at an odd last row), done(y, rows) follows each block row.
+template <typename RowsOf, typename Done>
+void Twist(int32_t w, int32_t h, const PixelView& src, const int32_t* distance,
+           const int32_t* sinTable, const int32_t* cosTable, uint64_t progress, RowsOf rowsOf,
+           Done done) {
+    const int32_t bpp = BytesPerPixel(src.format);
     // The vector kernels read sine and cosine as 16-bit halves of one entry.
     int32_t sinCos[1024];
     bool halves = true;
     for (int32_t i = 0; i < 1024; ++i) {
         sinCos[i] = int32_t((uint32_t(sinTable[i]) & 0xFFFF) | (uint32_t(cosTable[i]) << 16));
-        halves = halves && sinTable[i] == int16_t(sinTable[i]) && cosTable[i] == int16_t(cosTable[i]);
+        halves =
+            halves && sinTable[i] == int16_t(sinTable[i]) && cosTable[i] == int16_t(cosTable[i]);
     }
     const GeometryKernels& k = halves ? ActiveGeometryKernels() : kPlainGeometryKernels;
     const WhirlFrame frame{sinTable, cosTable, sinCos, uint32_t(progress), w, h};
@@ -347,8 +371,10 @@ void WhirlTwist(const PixelView& out, const PixelView& src, const int32_t* dista
     std::vector<int32_t> sx(static_cast<size_t>(blocks)), sy(static_cast<size_t>(blocks));
     for (int32_t y = 0; y < h; y += 2) {
         k.whirlSources(sx.data(), sy.data(), distance + size_t(y) * w, y, blocks, frame);
-        uint8_t* o0 = out.Row(y);
-        uint8_t* o1 = y + 1 < h ? out.Row(y + 1) : nullptr;
+        const int32_t rows = y + 1 < h ? 2 : 1;
+        uint8_t* o0;
+        uint8_t* o1;
+        rowsOf(y, rows, &o0, &o1);
         switch (bpp) {
             case 2:
                 CopyBlocks<2>(o0, o1, src, sx.data(), sy.data(), pairs);
@@ -366,7 +392,39 @@ void WhirlTwist(const PixelView& out, const PixelView& src, const int32_t* dista
             std::memcpy(o0 + intptr_t(2 * pairs) * bpp, from, bpp);
             if (o1) std::memcpy(o1 + intptr_t(2 * pairs) * bpp, from + src.pitch, bpp);
         }
+        done(y, rows);
     }
+}
+
+}  // namespace
+
+void WhirlTwist(const PixelView& out, const PixelView& src, const int32_t* distance,
+                const int32_t* sinTable, const int32_t* cosTable, uint64_t progress) {
+    const int32_t w = out.width, h = out.height;
+    if (w < 4 || h < 4 || src.width < w || src.height < h || src.format != out.format) return;
+    Twist(
+        w, h, src, distance, sinTable, cosTable, progress,
+        [&](int32_t y, int32_t rows, uint8_t** o0, uint8_t** o1) {
+            *o0 = out.Row(y);
+            *o1 = rows > 1 ? out.Row(y + 1) : nullptr;
+        },
+        [](int32_t, int32_t) {});
+}
+
+void WhirlTwistBands(const PixelView& band, int32_t height, const PixelView& src,
+                     const int32_t* distance, const int32_t* sinTable, const int32_t* cosTable,
+                     uint64_t progress, const std::function<void(int32_t y, int32_t rows)>& done) {
+    const int32_t w = band.width, h = height;
+    if (w < 4 || h < 4 || band.height < 2 || src.width < w || src.height < h ||
+        src.format != band.format)
+        return;
+    Twist(
+        w, h, src, distance, sinTable, cosTable, progress,
+        [&](int32_t, int32_t rows, uint8_t** o0, uint8_t** o1) {
+            *o0 = band.Row(0);
+            *o1 = rows > 1 ? band.Row(1) : nullptr;
+        },
+        done);
 }
 
 int32_t StretchAddBlt(const PixelView& dst, int32_t x, int32_t y, int32_t w, int32_t h,

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "platform/frame_sink.h"
 #include "platform/pixel_view.h"
@@ -43,6 +44,12 @@ int32_t ZoomAlphaBlt(const PixelView& dst, const PlaneView& dstAlpha, int32_t x,
 // size in the same format; otherwise nothing is drawn.
 void WhirlTwist(const PixelView& out, const PixelView& src, const int32_t* distance,
                 const int32_t* sinTable, const int32_t* cosTable, uint64_t progress);
+// The same twist of a `band.width` x `height` picture made one block row at a time in the two
+// rows of `band`: after each block row (rows y and y + 1, or y alone at an odd last row),
+// done(y, rows) can use them before the next overwrites them.
+void WhirlTwistBands(const PixelView& band, int32_t height, const PixelView& src,
+                     const int32_t* distance, const int32_t* sinTable, const int32_t* cosTable,
+                     uint64_t progress, const std::function<void(int32_t y, int32_t rows)>& done);
 
 // The whole source stretched onto w x h at (x, y), added with saturation. 0; 1 no destination;
 // 2 no source; 3 nothing visible. With a mask, pixels whose mask byte is 255 are kept.

@@ -7,6 +7,7 @@
 #include "core/error_log.h"
 #include "effects/pixel_format_rules.h"
 #include "effects/pixel_kernels.h"
+#include "effects/transition_kernels.h"
 
 namespace tessaroy {
 
@@ -333,27 +334,7 @@ int32_t Noise(const PixelView& dst) {
         ErrorLog().Printf("DCDirectDrawSurface::Noiseで謎のピクセルフォーマットが… %d", dst.format);
         return kDone;
     }
-    const int32_t bpp = BytesPerPixel(dst.format);
-    for (int32_t y = 0; y < dst.height; ++y) {
-        uint8_t* p = dst.Row(y);
-        for (int32_t x = 0; x + 1 < dst.width; x += 2, p += 2 * bpp) {
-            g_noiseState = g_noiseState * 1103515245u + 12345u;
-            const uint32_t g = (g_noiseState >> 16) & 0xFF;
-            if (Is16Bit(dst.format)) {
-                const uint16_t v =
-                    dst.format == kPixelFormat565
-                        ? static_cast<uint16_t>(((g >> 3) << 11) | ((g >> 2) << 5) | (g >> 3))
-                        : static_cast<uint16_t>(((g >> 3) << 10) | ((g >> 3) << 5) | (g >> 3));
-                Store16(p, v);
-                Store16(p + 2, v);
-            } else if (bpp == 4) {
-                Store32(p, g * 0x010101u);
-                Store32(p + 4, g * 0x010101u);
-            } else {
-                std::memset(p, static_cast<int>(g), 6);
-            }
-        }
-    }
+    g_noiseState = ActiveTransitionKernels().noise(dst, g_noiseState);
     return kDone;
 }
 

@@ -6,8 +6,12 @@
 #include <cstring>
 #include <numbers>
 
+#include "effects/blend_tables.h"
 #include "effects/geometry_ops.h"
+#include "effects/pixel_format_rules.h"
+#include "effects/pixel_kernels.h"
 #include "effects/surface_ops.h"
+#include "effects/transition_kernels.h"
 
 namespace tessaroy {
 
@@ -136,11 +140,50 @@ void CWhirlTransition::Twist(uint64_t p) {
     pixel_ops::WhirlTwist(o.View(), s.View(), m_distance.data(), m_sin.data(), m_cos.data(), p);
 }
 
+bool CWhirlTransition::TwistAndMix(uint64_t p, int32_t rate) {
+    if (ActiveKernelLevel() == KernelLevel::kReference || rate <= 0 || rate >= 255) return false;
+    // A read at the twisted positions must not see rows already mixed.
+    if (m_dst == m_a || m_dst == m_b || !m_own.HasSurface()) return false;
+    const int32_t w = m_tableW, h = m_tableH;
+    if (m_own.Width() != w || m_own.Height() != h || w < 4 || h < 4) return false;
+    LockedView d(m_dst), a(m_a), b(m_b);
+    if (!d.Ok() || !a.Ok() || !b.Ok()) return false;
+    const PixelView &dv = d.View(), &av = a.View(), &bv = b.View();
+    const int32_t format = dv.format;
+    if (!IsKnownPixelFormat(format) || av.format != format || bv.format != format) return false;
+    if (dv.width != w || dv.height != h || av.width < w || av.height < h || bv.width < w ||
+        bv.height < h)
+        return false;
+    const int32_t bpp = BytesPerPixel(format);
+    const size_t rowBytes = size_t(w) * size_t(bpp);
+    m_band.resize(2 * rowBytes);
+    const PixelView band{m_band.data(), w, 2, int32_t(rowBytes), format};
+    const PixelKernels& k = ActiveKernels();
+    const bool mmx = CurrentBlendPath() == BlendPath::kMmx;
+    pixel_ops::WhirlTwistBands(band, h, av, m_distance.data(), m_sin.data(), m_cos.data(), p,
+                               [&](int32_t y, int32_t rows) {
+                                   for (int32_t r = 0; r < rows; ++r) {
+                                       uint8_t* out = dv.Row(y + r);
+                                       if (Is16Bit(format))
+                                           (mmx ? k.cross16Mmx : k.cross16Plain)(
+                                               out, band.Row(r), bv.Row(y + r), w, rate, format);
+                                       else
+                                           (mmx ? k.crossMmx : k.crossPlain)(
+                                               out, band.Row(r), bv.Row(y + r), w, rate, bpp);
+                                   }
+                               });
+    return true;
+}
+
 void CWhirlTransition::StepFrame() {
     const uint64_t p = (uint64_t(Elapsed()) * 1024) / m_t;
     const int32_t rate = int32_t(std::min<uint64_t>(p / 4, 255));
-    Twist(p);
-    CrossBlt(*m_dst, m_own, 0, 0, m_dst->Width(), m_dst->Height(), *m_b, 0, 0, rate);
+    if (TwistAndMix(p, rate)) {
+        m_dst->MarkDirty(0, 0, m_dst->Width(), m_dst->Height());
+    } else {
+        Twist(p);
+        CrossBlt(*m_dst, m_own, 0, 0, m_dst->Width(), m_dst->Height(), *m_b, 0, 0, rate);
+    }
     if (rate == 255) Finish();
 }
 
@@ -165,6 +208,13 @@ void CWaterTransition::MakeRings(const CDirectDrawSurface* dst) {
         m_tableH = dst->Height();
         DistanceMap(m_rings, m_tableW, m_tableH,
                     [](double r) { return 32 * int32_t(std::trunc(r * 0.5)); });
+        // The ripple reads only the blocks' top-left rings, and only modulo 1024.
+        const int32_t bw = (m_tableW + 1) / 2, bh = (m_tableH + 1) / 2;
+        m_blockRings.resize(size_t(bw) * size_t(bh));
+        for (int32_t by = 0; by < bh; ++by)
+            for (int32_t bx = 0; bx < bw; ++bx)
+                m_blockRings[size_t(by) * bw + bx] =
+                    uint16_t(m_rings[size_t(2 * by) * m_tableW + 2 * bx] & 1023);
     }
 }
 
@@ -205,21 +255,64 @@ void CWaterTransition::Ripple(CDirectDrawSurface& source, int32_t amplitude, int
         const PixelView& sv = s.View();
         const int32_t w = dv.width, h = dv.height;
         if (w < 2) return;
-        const size_t bpp = size_t(BytesPerPixel(dv.format));
-        for (int32_t y = 0; y < h; y += 2) {
-            const int32_t rows = y + 1 < h ? 2 : 1;
-            for (int32_t x = 0; x < w; x += 2) {
-                const int32_t ring = m_rings[size_t(y) * w + x];
-                const int32_t xp =
-                    std::clamp(x + Offset(SineAt((ring + phi) & 1023), amplitude), 0, w - 2);
-                const size_t cols = x + 1 < w ? 2 : 1;
-                for (int32_t r = 0; r < rows; ++r)
-                    std::memcpy(dv.Row(y + r) + size_t(x) * bpp, sv.Row(y + r) + size_t(xp) * bpp,
-                                cols * bpp);
-            }
-        }
+        // The rings are those of the screen size at the start.
+        if (w != m_tableW || h != m_tableH) return;
+        RippleInput in;
+        in.sine = m_s.data();
+        in.offsets = m_offset.data();
+        in.rings = m_rings.data();
+        in.blocks = m_blockRings.data();
+        in.amplitude = amplitude & 255;
+        in.phase = phi;
+        ActiveTransitionKernels().ripple(dv, sv, in);
     }
     m_dst->MarkDirty(0, 0, m_dst->Width(), m_dst->Height());
+}
+
+bool CWaterTransition::CrossRipple(int32_t rate, int32_t amplitude, int32_t phi) {
+    // The reference level keeps the two passes; rates 0 and 255 are no mix.
+    if (ActiveKernelLevel() == KernelLevel::kReference || rate <= 0 || rate >= 255) return false;
+    if (m_dst == m_a || m_dst == m_b || m_a == m_b) return false;
+    if (m_own.Width() != m_tableW || m_own.Height() != m_tableH) return false;
+    LockedView d(m_dst), a(m_a), b(m_b);
+    if (!d.Ok() || !a.Ok() || !b.Ok()) return false;
+    const PixelView &dv = d.View(), &av = a.View(), &bv = b.View();
+    const int32_t w = dv.width, h = dv.height, format = dv.format;
+    if (!IsKnownPixelFormat(format) || av.format != format || bv.format != format) return false;
+    if (av.width != w || av.height != h || bv.width != w || bv.height != h) return false;
+    if (w < 2 || w != m_tableW || h != m_tableH) return false;
+    const int32_t bpp = BytesPerPixel(format);
+    const bool mmx = CurrentBlendPath() == BlendPath::kMmx;
+    const size_t rowBytes = size_t(w) * size_t(bpp);
+    m_rows.resize(2 * rowBytes);
+    RippleInput in;
+    in.sine = m_s.data();
+    in.offsets = m_offset.data();
+    in.amplitude = amplitude & 255;
+    in.phase = phi;
+    int32_t shifts[1024];
+    RippleShifts(in, shifts);
+    in.shifts = shifts;
+    const TransitionKernels& moves = ActiveTransitionKernels();
+    const PixelKernels& mixes = ActiveKernels();
+    const size_t blocksPerRow = size_t(w + 1) / 2;
+    for (int32_t y = 0; y < h; y += 2) {
+        const int32_t rows = std::min(2, h - y);
+        for (int32_t r = 0; r < rows; ++r) {
+            uint8_t* mixed = m_rows.data() + size_t(r) * rowBytes;
+            if (Is16Bit(format))
+                (mmx ? mixes.cross16Mmx : mixes.cross16Plain)(mixed, av.Row(y + r), bv.Row(y + r),
+                                                              w, rate, format);
+            else
+                (mmx ? mixes.crossMmx : mixes.crossPlain)(mixed, av.Row(y + r), bv.Row(y + r), w,
+                                                          rate, bpp);
+        }
+        in.rings = m_rings.data() + size_t(y) * size_t(w);
+        in.blocks = m_blockRings.data() + size_t(y / 2) * blocksPerRow;
+        moves.ripple(PixelView{dv.Row(y), w, rows, dv.pitch, format},
+                     PixelView{m_rows.data(), w, rows, int32_t(rowBytes), format}, in);
+    }
+    return true;
 }
 
 void CWaterTransition::StepFrame() {
@@ -232,10 +325,14 @@ void CWaterTransition::StepFrame() {
     const uint32_t steps = Steps(m_timing);
     if (steps == 0) return;
     const int32_t rate = static_cast<int32_t>(Value(m_timing, steps, 255));
-    CrossBlt(m_own, *m_a, 0, 0, m_own.Width(), m_own.Height(), *m_b, 0, 0, rate);
     const int32_t amplitude = std::min(255, rate < 128 ? 2 * rate : 2 * (255 - rate));
     const int32_t phi = int32_t(std::trunc(-0.1 * double(Elapsed())));
-    Ripple(m_own, amplitude, phi);
+    if (CrossRipple(rate, amplitude, phi)) {
+        m_dst->MarkDirty(0, 0, m_dst->Width(), m_dst->Height());
+    } else {
+        CrossBlt(m_own, *m_a, 0, 0, m_own.Width(), m_own.Height(), *m_b, 0, 0, rate);
+        Ripple(m_own, amplitude, phi);
+    }
     if (rate == 255) Finish();
 }
 

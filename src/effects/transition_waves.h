@@ -56,6 +56,9 @@ protected:
 
 private:
     void Twist(uint64_t progress);
+    // Twists and mixes two rows at a time straight into the destination; false when this frame
+    // needs the two whole passes (the plain kernels, rates 0 and 255, shared or odd surfaces).
+    bool TwistAndMix(uint64_t progress, int32_t rate);
 
     std::vector<int32_t> m_sin, m_cos;
     std::vector<int32_t> m_distance;  // Rd, per pixel of the screen size below
@@ -64,6 +67,7 @@ private:
     CDirectDrawSurface* m_dst = nullptr;
     CDirectDrawSurface* m_a = nullptr;
     CDirectDrawSurface* m_b = nullptr;
+    std::vector<uint8_t> m_band;  // two twisted rows
     CDirectDrawSurface m_own;
 };
 
@@ -93,11 +97,18 @@ protected:
 
 private:
     void Ripple(CDirectDrawSurface& source, int32_t amplitude, int32_t phi);
+    // The cross-fade and the ripple in one pass, two rows at a time: each pair of rows of A and
+    // B is mixed into a small buffer and rippled from there into the destination, so the own
+    // surface is neither written nor read. A pair's ripple reads only its own two rows, so every
+    // byte is that of the two passes. False where it does not apply (nothing drawn).
+    bool CrossRipple(int32_t rate, int32_t amplitude, int32_t phi);
     void MakeRings(const CDirectDrawSurface* dst);
 
     std::vector<int32_t> m_s;
-    std::vector<int16_t> m_offset;  // Td
-    std::vector<int32_t> m_rings;   // Rw
+    std::vector<int16_t> m_offset;       // Td
+    std::vector<int32_t> m_rings;        // Rw
+    std::vector<uint8_t> m_rows;         // the moved rows of A and B in one pass
+    std::vector<uint16_t> m_blockRings;  // Rw AND 1023 at each 2 x 2 block's top-left pixel
     int32_t m_tableW = 0, m_tableH = 0;
     Timing m_timing;
     int32_t m_mode = 3;  // 3 the transition, 0 the ripple

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "effects/surface_ops.h"
+#include "effects/transition_kernels.h"
 #include "gfx/effect_tables.h"
 
 namespace tessaroy {
@@ -109,15 +110,14 @@ void CCircleTransition::StepFrame() {
     const bool haveTable = tables.width == w && tables.height == h &&
                            source.size() >= size_t(w) * size_t(h) &&
                            tables.RampTable.size() >= size_t(EffectTables::kRampRows) * 1024;
-    for (int32_t by = 0; by < h; by += 4) {
-        for (int32_t bx = 0; bx < w; bx += 4) {
-            const int64_t s = haveTable ? source[size_t(by) * w + bx] : 0;
-            const int64_t d = std::clamp<int64_t>(s + v, 0, 1023);
-            const uint8_t weight = haveTable ? tables.RampTable[size_t(d) * 1024]
-                                             : uint8_t(d < 512 ? 0 : (d - 512) >> 1);
-            map.FillRect(bx, by, 4, 4, weight);
-        }
+    CircleMapInput in;
+    in.v = v;
+    if (haveTable) {
+        in.source = source.data();
+        in.ramp = tables.RampTable.data();
+        in.rampStride = 1024;
     }
+    ActiveTransitionKernels().circleMap(map.View(), in);
     MapBlend(*m_dst, *m_a, *m_b, map);
     if (v >= 1023) Finish();
 }
@@ -150,31 +150,12 @@ void CImageSlideTransition::Start(int32_t t, const std::string& gradient, CDirec
 }
 
 void CImageSlideTransition::BuildMap(int32_t k) {
-    const int32_t w = m_map.Width(), h = m_map.Height();
     const bool horizontal = m_direction == 0 || m_direction == 2;
-    const int32_t span = horizontal ? w : h;
+    const int32_t span = horizontal ? m_map.Width() : m_map.Height();
     // The gradient covers [o, o + span) on the travel axis; forward is the way it moves.
     const bool forward = m_direction == 0 || m_direction == 1;
     const int32_t o = forward ? 8 * k - span : span - 8 * k;
-    auto gradientAt = [&](int32_t gx, int32_t gy) -> uint8_t {
-        // Read as 0 where the picture does not reach.
-        if (gx < 0 || gy < 0 || gx >= m_gradient.Width() || gy >= m_gradient.Height()) return 0;
-        return m_gradient.Row(gy)[gx];
-    };
-    for (int32_t y = 0; y < h; ++y) {
-        uint8_t* row = m_map.Row(y);
-        for (int32_t x = 0; x < w; ++x) {
-            const int32_t rel = (horizontal ? x : y) - o;
-            uint8_t v;
-            if (rel < 0)
-                v = forward ? 255 : 0;
-            else if (rel >= span)
-                v = forward ? 0 : 255;
-            else
-                v = horizontal ? gradientAt(rel, y) : gradientAt(x, rel);
-            row[x] = v;
-        }
-    }
+    ActiveTransitionKernels().slideMap(m_map.View(), m_gradient.View(), o, horizontal, forward);
 }
 
 void CImageSlideTransition::StepFrame() {

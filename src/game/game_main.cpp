@@ -199,15 +199,16 @@ void CGameMain::RestoreWindowLayers() {
     SortWindowLayers(s);
 }
 
-void CGameMain::StartStory(const std::string& script) {
+bool CGameMain::StartStory(const std::string& script) {
     CScriptData& data = *m_ctx.data;
     data.ResetForNewStory();
-    if (data.LoadScript(script) == 0)
-        ErrorLog().Printf("CGameMain: the story %s cannot be started", script.c_str());
+    const bool loaded = data.LoadScript(script) != 0;
+    if (!loaded) ErrorLog().Printf("CGameMain: the story %s cannot be started", script.c_str());
     ResetGameMain();
     SetUpSystemLayers();
     RestoreScene();
     m_textPending = false;
+    return loaded;
 }
 
 void CGameMain::ContinueLoaded() {

@@ -129,8 +129,9 @@ public:
     explicit CGameMain(GameMainContext context);
     ~CGameMain() override;
 
-    // A new story or recollection scene from the script's start.
-    void StartStory(const std::string& script);
+    // A new story or recollection scene from the script's start; false when the script cannot be
+    // loaded.
+    bool StartStory(const std::string& script);
     // A game just loaded into the story state: everything rebuilt from it.
     void ContinueLoaded();
     // Into the task list and the listener list; the drawer starts.

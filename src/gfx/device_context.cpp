@@ -106,17 +106,26 @@ __attribute__((target("ssse3"))) inline __m128i Load4Rgb(const uint8_t* s) {
     return _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s)), spread);
 }
 
-// The 16-bit pixel of each 0RGB word, in its low half: red, green, blue each shifted right
-// by its own amount and masked.
+// Eight pixels (24 bytes from two loads) as 16-bit pixels. Blue and green of each pixel, masked
+// to the bits the format keeps, meet in one multiply-add as blue + green x 64 (565) or x 32
+// (555), eight times the packed low field; red, masked, moves to the high byte.
 template <int32_t D>
-__attribute__((target("ssse3"))) inline __m128i Pack16(__m128i p) {
+__attribute__((target("ssse3"))) inline __m128i Pack8To16(const uint8_t* s) {
     constexpr bool k565 = D == kPixelFormat565;
-    const __m128i r =
-        _mm_and_si128(_mm_srli_epi32(p, k565 ? 8 : 9), _mm_set1_epi32(k565 ? 0xF800 : 0x7C00));
-    const __m128i g =
-        _mm_and_si128(_mm_srli_epi32(p, k565 ? 5 : 6), _mm_set1_epi32(k565 ? 0x07E0 : 0x03E0));
-    const __m128i b = _mm_and_si128(_mm_srli_epi32(p, 3), _mm_set1_epi32(0x001F));
-    return _mm_or_si128(_mm_or_si128(r, g), b);
+    const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+    const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 12));
+    const __m128i blueGreen =
+        _mm_setr_epi8(0, 1, 3, 4, 6, 7, 9, 10, -1, -1, -1, -1, -1, -1, -1, -1);
+    const __m128i red = _mm_setr_epi8(-1, 2, -1, 5, -1, 8, -1, 11, -1, -1, -1, -1, -1, -1, -1, -1);
+    const __m128i bg =
+        _mm_unpacklo_epi64(_mm_shuffle_epi8(lo, blueGreen), _mm_shuffle_epi8(hi, blueGreen));
+    const __m128i r = _mm_unpacklo_epi64(_mm_shuffle_epi8(lo, red), _mm_shuffle_epi8(hi, red));
+    const __m128i kept = _mm_and_si128(bg, _mm_set1_epi16(k565 ? short(0xFCF8) : short(0xF8F8)));
+    const __m128i low =
+        _mm_srli_epi16(_mm_maddubs_epi16(kept, _mm_set1_epi16(k565 ? 0x4001 : 0x2001)), 3);
+    __m128i high = _mm_and_si128(r, _mm_set1_epi16(short(0xF800)));
+    if constexpr (!k565) high = _mm_srli_epi16(high, 1);
+    return _mm_or_si128(low, high);
 }
 
 template <int32_t D>
@@ -127,12 +136,8 @@ __attribute__((target("ssse3"))) void Row888Ssse3(const uint8_t* s, uint8_t* d, 
         for (; x + 6 <= w; x += 4)
             _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x * 4), Load4Rgb(s + x * 3));
     } else {
-        const __m128i low = _mm_setr_epi8(0, 1, 4, 5, 8, 9, 12, 13, -1, -1, -1, -1, -1, -1, -1, -1);
-        for (; x + 10 <= w; x += 8) {
-            const __m128i a = _mm_shuffle_epi8(Pack16<D>(Load4Rgb(s + x * 3)), low);
-            const __m128i b = _mm_shuffle_epi8(Pack16<D>(Load4Rgb(s + x * 3 + 12)), low);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x * 2), _mm_unpacklo_epi64(a, b));
-        }
+        for (; x + 10 <= w; x += 8)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x * 2), Pack8To16<D>(s + x * 3));
     }
     Row888<D>(s + x * 3, d + x * Pixel<D>::kBytes, w - x);
 }

@@ -3,8 +3,10 @@
 // and files that may be damaged in any way.
 #include "gfx/dib.h"
 
+#include <cstdint>
 #include <cstring>
 #include <new>
+#include <optional>
 
 #include "archive/archive.h"
 #include "core/app_text.h"
@@ -165,9 +167,43 @@ int32_t CDIB::CreateFromMemory(const uint8_t* bytes, size_t size) {
 }
 
 namespace {
+// Pictures up to this size are read into one buffer kept for the next picture on the thread:
+// a new buffer each time would be fresh pages from the system, each faulted in on its first
+// write, for every picture of the game. A larger one gets a buffer of its own.
+constexpr size_t kKeptPictureBytes = size_t{8} << 20;
+
+struct KeptPictureBuffer {
+    PixelBlock block;
+    size_t capacity = 0;
+};
+thread_local KeptPictureBuffer t_keptPicture;
+}  // namespace
+
+uint8_t* PictureFileBytes::Reserve(size_t size) {
+    m_own.reset();
+    m_data = nullptr;
+    m_size = 0;
+    if (size <= kKeptPictureBytes) {
+        KeptPictureBuffer& kept = t_keptPicture;
+        if (kept.capacity < size) {
+            kept.block.reset();
+            kept.capacity = 0;
+            kept.block = AllocatePixelBlock(size, false);
+            if (kept.block) kept.capacity = size;
+        }
+        m_data = kept.block.get();
+    } else {
+        m_own = AllocatePixelBlock(size, false);
+        m_data = m_own.get();
+    }
+    if (m_data) m_size = size;
+    return m_data;
+}
+
+namespace {
 // The file's bytes; kFailed (logged) when the name is too long or the picture missing or
 // unreadable.
-int32_t ReadPictureBytes(const std::string& name, CArchive* archive, std::vector<uint8_t>* bytes) {
+int32_t ReadPictureBytes(const std::string& name, CArchive* archive, PictureFileBytes* bytes) {
     if (name.size() > kMaxPictureName) {
         ErrorLog().Printf("CDIB::Read: name longer than %zu characters", kMaxPictureName);
         return CDIB::kFailed;
@@ -175,21 +211,33 @@ int32_t ReadPictureBytes(const std::string& name, CArchive* archive, std::vector
     if (archive) {
         uint32_t size = 0;
         if (archive->GetSize(name, &size) == 0) return CDIB::kFailed;
-        try {
-            bytes->resize(size);
-        } catch (const std::bad_alloc&) {
+        if (size > 0 && !bytes->Reserve(size)) {
             ErrorLog().Printf("CDIB::Read: no memory for %s (%u bytes)", name.c_str(), size);
             return CDIB::kFailed;
         }
-        if (size == 0 || archive->Read(name, bytes->data(), bytes->size()) == 0) {
+        if (size == 0 || archive->Read(name, bytes->Data(), bytes->Size()) == 0) {
             ErrorLog().Printf("CDIB::Read: cannot read %s", name.c_str());
             return CDIB::kFailed;
         }
         return CDIB::kOk;
     }
-    auto file = ReadWholeFile(NativePath(CDIB::WorkingFolder() + name));
+    const std::string path = NativePath(CDIB::WorkingFolder() + name);
+    InputFile f;
+    if (!f.Open(path)) return CDIB::kFailed;
+    // A regular file is read straight into the buffer; anything else as it comes.
+    if (std::optional<uint64_t> size = f.RegularFileSize(); size && *size <= SIZE_MAX) {
+        if (*size == 0) return CDIB::kOk;
+        if (!bytes->Reserve(static_cast<size_t>(*size)) ||
+            !f.ReadExactly(bytes->Data(), bytes->Size()))
+            return CDIB::kFailed;
+        return CDIB::kOk;
+    }
+    f.Close();
+    auto file = ReadWholeFile(path);
     if (!file) return CDIB::kFailed;
-    *bytes = std::move(*file);
+    if (file->empty()) return CDIB::kOk;
+    if (!bytes->Reserve(file->size())) return CDIB::kFailed;
+    std::memcpy(bytes->Data(), file->data(), file->size());
     return CDIB::kOk;
 }
 
@@ -200,28 +248,28 @@ void LogInvalidPicture(const std::string& name) {
 
 int32_t CDIB::Read(const std::string& name, CArchive* archive) {
     if (m_valid) return kFailed;
-    std::vector<uint8_t> bytes;
+    PictureFileBytes bytes;
     if (const int32_t result = ReadPictureBytes(name, archive, &bytes)) return result;
     m_name = name;
-    const int32_t result = CreateFromMemory(bytes.data(), bytes.size());
+    const int32_t result = CreateFromMemory(bytes.Data(), bytes.Size());
     if (result == kInvalidFormat) LogInvalidPicture(name);
     return result;
 }
 
-int32_t ReadPictureFile(const std::string& name, CArchive* archive, std::vector<uint8_t>* bytes,
+int32_t ReadPictureFile(const std::string& name, CArchive* archive, PictureFileBytes* bytes,
                         BmpLayout* layout) {
     if (const int32_t result = ReadPictureBytes(name, archive, bytes)) return result;
-    if (const char* why = CheckBmpLayout(bytes->data(), bytes->size(), layout)) {
-        ErrorLog().Printf("CDIB::CreateFromMemory: %s (%zu bytes)", why, bytes->size());
+    if (const char* why = CheckBmpLayout(bytes->Data(), bytes->Size(), layout)) {
+        ErrorLog().Printf("CDIB::CreateFromMemory: %s (%zu bytes)", why, bytes->Size());
         LogInvalidPicture(name);
         return CDIB::kInvalidFormat;
     }
     return CDIB::kOk;
 }
 
-PixelView BmpRows(const std::vector<uint8_t>& bytes, const BmpLayout& layout) {
+PixelView BmpRows(const PictureFileBytes& bytes, const BmpLayout& layout) {
     // The last row of the file is the top one.
-    uint8_t* top = const_cast<uint8_t*>(bytes.data()) + layout.pixelOffset +
+    uint8_t* top = bytes.Data() + layout.pixelOffset +
                    static_cast<uint64_t>(layout.height - 1) * layout.stride;
     return PixelView{top, layout.width, layout.height, -layout.stride, kPixelFormatDib};
 }

@@ -125,11 +125,27 @@ struct BmpLayout {
 };
 const char* CheckBmpLayout(const uint8_t* bytes, size_t size, BmpLayout* layout);
 
+// The bytes of a picture file being read. Up to a few megabytes they lie in a buffer the thread
+// keeps for its next picture, so one picture is read at a time on a thread: the bytes are good
+// until the next Reserve there.
+class PictureFileBytes {
+public:
+    // Room for size bytes (their values undefined); null when it cannot be had.
+    uint8_t* Reserve(size_t size);
+    uint8_t* Data() const { return m_data; }
+    size_t Size() const { return m_size; }
+
+private:
+    PixelBlock m_own;  // a picture too large for the kept buffer
+    uint8_t* m_data = nullptr;
+    size_t m_size = 0;
+};
+
 // A picture file's bytes and layout, read as CDIB::Read reads them (the same results and log
 // lines), for a reader that converts the rows itself.
-int32_t ReadPictureFile(const std::string& name, CArchive* archive, std::vector<uint8_t>* bytes,
+int32_t ReadPictureFile(const std::string& name, CArchive* archive, PictureFileBytes* bytes,
                         BmpLayout* layout);
-// The pixel rows of a checked picture file, top row first (format 0); valid while bytes live.
-PixelView BmpRows(const std::vector<uint8_t>& bytes, const BmpLayout& layout);
+// The pixel rows of a checked picture file, top row first (format 0); valid while bytes are.
+PixelView BmpRows(const PictureFileBytes& bytes, const BmpLayout& layout);
 
 }  // namespace tessaroy

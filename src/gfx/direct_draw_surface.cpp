@@ -120,7 +120,7 @@ int32_t CDirectDrawSurface::LoadCore(const std::string& name, CArchive* archive,
     }
     if (m_hasMemory) return 1;
     // Straight from the file's rows into the surface's format, with no bitmap between.
-    std::vector<uint8_t> file;
+    PictureFileBytes file;
     BmpLayout layout;
     if (const int32_t result = ReadPictureFile(name, archive, &file, &layout)) return result;
     const int32_t width = layout.width, height = layout.height;
@@ -130,7 +130,7 @@ int32_t CDirectDrawSurface::LoadCore(const std::string& name, CArchive* archive,
     int32_t planeResult;
     if (layout.hasAlpha) {
         SetHasAlpha(1);
-        planeResult = AlphaPlane().CreateFromBytes(width, height, file.data() + layout.alphaOffset);
+        planeResult = AlphaPlane().CreateFromBytes(width, height, file.Data() + layout.alphaOffset);
     } else {
         SetHasAlpha(0);
         planeResult = AlphaPlane().Create(width, height);

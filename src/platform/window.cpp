@@ -8,11 +8,17 @@
 #include <imgui_impl_sdlrenderer.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <future>
 #include <map>
 #include <set>
 #include <system_error>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
 
 #include "platform/environment.h"
 #include "platform/menu.h"
@@ -27,9 +33,19 @@ WindowHandle g_capture = nullptr;
 std::map<WindowHandle, PlatformWindow*> g_windows;
 bool g_videoUp = false;
 RendererChoice g_rendererChoice = RendererChoice::kAuto;
-// The menu font's file, looked up by fontconfig (some tens of milliseconds reading its
-// configuration) while SDL connects to the display and the window comes up.
-std::shared_future<std::string> g_menuFontFile;
+// The menu font: its file, looked up by fontconfig (some tens of milliseconds reading its
+// configuration), and the file's bytes (megabytes for a Japanese font), read while SDL connects
+// to the display and the window comes up. The bytes are malloc'ed, as the font atlas that takes
+// them frees them.
+struct FreeBytes {
+    void operator()(void* p) const { std::free(p); }
+};
+struct MenuFont {
+    std::string file;
+    std::unique_ptr<void, FreeBytes> bytes;
+    size_t size = 0;
+};
+std::future<MenuFont> g_menuFont;
 constexpr float kMenuFontPx = 16.0f;
 // UI frames drawn after each input event, so ImGui settles what the input changed.
 constexpr int32_t kUiFramesAfterInput = 3;
@@ -115,6 +131,35 @@ std::string JapaneseFontFile() {
     }
     FcPatternDestroy(pat);
     return file;
+}
+
+// fontconfig keeps what it reads for the process's life; in a leak-checked build, as on the
+// main thread where the tests suspend the check around the display's libraries, that is not
+// reported as a leak.
+MenuFont MenuFontOnItsThread() {
+    MenuFont font;
+#if defined(__SANITIZE_ADDRESS__)
+    __lsan_disable();
+#endif
+    font.file = JapaneseFontFile();
+#if defined(__SANITIZE_ADDRESS__)
+    __lsan_enable();
+#endif
+    // Without the bytes (unreadable, too large) the atlas reads the file itself, as before.
+    if (std::FILE* f = font.file.empty() ? nullptr : std::fopen(font.file.c_str(), "rb")) {
+        long size = -1;
+        if (std::fseek(f, 0, SEEK_END) == 0) size = std::ftell(f);
+        if (size > 0 && size <= (long{1} << 30) && std::fseek(f, 0, SEEK_SET) == 0) {
+            font.bytes.reset(std::malloc(static_cast<size_t>(size)));
+            if (font.bytes &&
+                std::fread(font.bytes.get(), 1, static_cast<size_t>(size), f) == size_t(size))
+                font.size = static_cast<size_t>(size);
+            else
+                font.bytes.reset();
+        }
+        std::fclose(f);
+    }
+    return font;
 }
 
 // The small program icon, drawn rather than loaded: a dark tile with a light "T".
@@ -207,9 +252,9 @@ SDL_Renderer* CreateRenderer(SDL_Window* w) {
 
 bool InitPlatformVideo(bool headless) {
     g_headless = headless;
-    if (!headless && !g_menuFontFile.valid()) {
+    if (!headless && !g_menuFont.valid()) {
         try {
-            g_menuFontFile = std::async(std::launch::async, JapaneseFontFile).share();
+            g_menuFont = std::async(std::launch::async, MenuFontOnItsThread);
         } catch (const std::system_error&) {
             // No thread to spare: the window looks the font up itself.
         }
@@ -243,8 +288,10 @@ struct PlatformWindow::Impl {
     SDL_Cursor* arrow = nullptr;
     bool imgui = false;
     std::string fontFile;
+    MenuFont fontRead;         // the file's bytes read ahead, for the first atlas only
     std::set<ImWchar> glyphs;  // every character the font atlas holds
     bool fontDirty = true;
+    bool fontRebuilt = false;  // the atlas was remade: its texture is made by the next UI frame
     ImVector<ImWchar> ranges;
     uint32_t lastRender = 0;
     // The window shows something other than the last render: a new picture, a changed menu,
@@ -264,7 +311,7 @@ struct PlatformWindow::Impl {
     // The modeless tool windows and whether any is open.
     std::function<void()> tools;
     std::function<bool()> toolsOpen;
-    // Pictures the UI shows, by key, with the pixels they were made from.
+    // Pictures the UI shows, by key, each a texture of its picture's size.
     struct Picture {
         SDL_Texture* texture = nullptr;
         int32_t w = 0, h = 0;
@@ -315,6 +362,7 @@ struct PlatformWindow::Impl {
     void UpdateFont() {
         if (!fontDirty || !imgui) return;
         fontDirty = false;
+        fontRebuilt = true;
         ImGuiIO& io = ImGui::GetIO();
         io.Fonts->Clear();
         ImFontGlyphRangesBuilder b;
@@ -325,8 +373,16 @@ struct PlatformWindow::Impl {
         b.BuildRanges(&ranges);
         ImFontConfig cfg;
         cfg.OversampleH = 1;
-        if (fontFile.empty() ||
-            !io.Fonts->AddFontFromFileTTF(fontFile.c_str(), kMenuFontPx, &cfg, ranges.Data)) {
+        ImFont* added = nullptr;
+        if (fontRead.bytes) {
+            // The atlas owns the bytes from here and frees them.
+            const int size = static_cast<int>(fontRead.size);
+            added = io.Fonts->AddFontFromMemoryTTF(fontRead.bytes.release(), size, kMenuFontPx,
+                                                   &cfg, ranges.Data);
+        } else if (!fontFile.empty()) {
+            added = io.Fonts->AddFontFromFileTTF(fontFile.c_str(), kMenuFontPx, &cfg, ranges.Data);
+        }
+        if (!added) {
             ImFontConfig def;
             def.SizePixels = kMenuFontPx;
             io.Fonts->AddFontDefault(&def);
@@ -372,7 +428,12 @@ WindowHandle PlatformWindow::Create(const std::string& titleCp932, int32_t x, in
             ImGui_ImplSDL2_InitForSDLRenderer(w);
             ImGui_ImplSDLRenderer_Init(m_impl->renderer);
             m_impl->imgui = true;
-            m_impl->fontFile = g_menuFontFile.valid() ? g_menuFontFile.get() : JapaneseFontFile();
+            if (g_menuFont.valid()) {
+                m_impl->fontRead = g_menuFont.get();
+                m_impl->fontFile = m_impl->fontRead.file;
+            } else {
+                m_impl->fontFile = JapaneseFontFile();
+            }
         }
         SDL_StopTextInput();
     }
@@ -669,6 +730,15 @@ void PlatformWindow::Render() {
         }
         d.UpdateFont();
         ImGui_ImplSDLRenderer_NewFrame();
+        if (d.fontRebuilt && ImGui::GetIO().Fonts->TexID) {
+            // The texture holds the glyphs now: the font file's bytes (some 6 MB for a Japanese
+            // font) and the atlas's own copy of the pixels are not needed until the next remake,
+            // which reads the file again. Without a texture the atlas stays whole for the next
+            // attempt at one.
+            d.fontRebuilt = false;
+            ImGui::GetIO().Fonts->ClearInputData();
+            ImGui::GetIO().Fonts->ClearTexData();
+        }
         ImGui_ImplSDL2_NewFrame();
         ImGui::NewFrame();
         uint32_t chosen = 0;

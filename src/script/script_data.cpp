@@ -75,6 +75,17 @@ std::optional<std::vector<uint8_t>> CScriptData::ReadTable(const char* name) {
     std::optional<std::vector<uint8_t>> bytes;
     if (m_source) bytes = m_source->ReadEntry(name);
     if (!bytes) {
+#if TESSAROY_DEBUG_TOOLS
+        if (m_looseFiles) {
+            ReportDataError(name, 0, "missing from the loose files' folder or unreadable");
+            ShowMessageBox(nullptr,
+                           Cp932(std::string_view(name) == "bgm.csv"
+                                     ? "bgm.csvファイルが読み込めませんでした"
+                                     : "hensu.csvファイルが読み込めませんでした"),
+                           "ERROR", MB_OK);
+            return bytes;
+        }
+#endif
         ReportDataError(name, 0, "missing from the script archive or unreadable");
         ShowMessageBox(m_owner, Cp932("スクリプトがありません"), "ERROR", MB_OK);
     }
@@ -155,6 +166,14 @@ std::optional<std::string> CScriptData::ReadScript(const std::string& name) {
         ReportDataError(name, 0,
                         name.size() > kScriptNameMax ? "script name longer than 31 bytes"
                                                      : "script missing or empty");
+#if TESSAROY_DEBUG_TOOLS
+        // A loose file's size is the file system's: a file that is not there cannot be read.
+        if (m_looseFiles) {
+            ShowMessageBox(nullptr, Cp932("スクリプトファイルが読み込めませんでした"), "ERROR",
+                           MB_OK);
+            return std::nullopt;
+        }
+#endif
         ShowMessageBox(nullptr, Cp932("スクリプトサイズが取得できませんでした"), "ERROR", MB_OK);
         return std::nullopt;
     }
@@ -255,8 +274,10 @@ StepResult CScriptData::ClassifyStatement() {
     uint32_t line = 0;
     if (!m_script.GetStatement(m_state->position, &st, &line)) {
         // A script must end with "#" or jump away; one that runs off its end ends the story
-        // rather than stepping on nothing for ever.
-        if (!m_reportedEnd) {
+        // rather than stepping on nothing for ever. With no script loaded at all the loader has
+        // already said why.
+        const bool nothingLoaded = m_script.StatementCount() == 0 && ScriptName().empty();
+        if (!m_reportedEnd && !nothingLoaded) {
             uint32_t last =
                 m_script.StatementCount() ? m_script.Line(m_script.StatementCount() - 1) : 0;
             ReportDataError(

@@ -85,6 +85,13 @@ public:
     // Set by the main game task while it skips: voices are then not played.
     void SetSkipActive(bool on) { m_skipActive = on; }
     bool SkipActive() const { return m_skipActive; }
+#if TESSAROY_DEBUG_TOOLS
+    // The debug settings' loose files are the source: a script or table that cannot be read
+    // is reported with the loose files' messages.
+    void SetLooseFiles(bool on) {
+        m_looseFiles = on;
+    }
+#endif
     // Entry number of a picture in the picture archive, or -1 (for the gallery's seen flags).
     void SetPictureIndexLookup(std::function<int32_t(const std::string&)> fn) {
         m_pictureIndex = std::move(fn);
@@ -100,9 +107,15 @@ public:
     // "c_base.csv" then "c_parts.csv", both tables emptied first. A missing one is shown
     // ("スクリプトがありません") and stops the reading there; start-up goes on.
     void LoadCharacterTables();
-    CharacterTables& Characters() { return m_characters; }
-    const CharacterTables& Characters() const { return m_characters; }
-    const std::vector<SpeakerEntry>& Speakers() const { return m_speakers; }
+    CharacterTables& Characters() {
+        return m_characters;
+    }
+    const CharacterTables& Characters() const {
+        return m_characters;
+    }
+    const std::vector<SpeakerEntry>& Speakers() const {
+        return m_speakers;
+    }
 
     // What loading a script answers (1 is success here, as callers of the script loader expect).
     enum LoadResult : int32_t { kNotLoaded = 0, kLoaded = 1 };
@@ -132,39 +145,71 @@ public:
 
     // The last command: its name as written, its canonical name from the vocabulary (empty
     // when unknown) and its arguments.
-    const std::string& CommandName() const { return m_commandName; }
+    const std::string& CommandName() const {
+        return m_commandName;
+    }
     std::string_view CanonicalName() const;
     // The last command's id; kNone when it is unknown or the statement was no command.
     CommandId Command() const;
-    int ArgCount() const { return m_argCount; }
+    int ArgCount() const {
+        return m_argCount;
+    }
     std::string_view Arg(int i) const {
         return i >= 0 && i < m_argCount ? std::string_view(m_args[static_cast<size_t>(i)])
                                         : std::string_view();
     }
     // Argument i compared whole with a keyword, ignoring case.
     bool ArgIs(int i, std::string_view keyword) const;
-    int32_t ArgValue(int i) const { return EvalArg(Arg(i)); }
+    int32_t ArgValue(int i) const {
+        return EvalArg(Arg(i));
+    }
 
-    ScriptState& State() { return *m_state; }
-    const ScriptState& State() const { return *m_state; }
-    VariableStore& Vars() { return m_vars; }
-    const VariableStore& Vars() const { return m_vars; }
-    DataTables& Tables() { return m_tables; }
-    SystemData& System() { return *m_system; }
-    const SystemData& System() const { return *m_system; }
-    const CScriptText& Script() const { return m_script; }
+    ScriptState& State() {
+        return *m_state;
+    }
+    const ScriptState& State() const {
+        return *m_state;
+    }
+    VariableStore& Vars() {
+        return m_vars;
+    }
+    const VariableStore& Vars() const {
+        return m_vars;
+    }
+    DataTables& Tables() {
+        return m_tables;
+    }
+    SystemData& System() {
+        return *m_system;
+    }
+    const SystemData& System() const {
+        return *m_system;
+    }
+    const CScriptText& Script() const {
+        return m_script;
+    }
     // The raw text of the loaded script.
-    const std::string& Text() const { return m_text; }
+    const std::string& Text() const {
+        return m_text;
+    }
     std::string_view ScriptName() const;
 
     // The click-wait ordinal of the read-flag bookkeeping: set on load, on every jump and by
     // each KW.
-    int32_t CurrentKwOrdinal() const { return m_kwOrdinal; }
-    void SetCurrentKwOrdinal(int32_t ordinal) { m_kwOrdinal = ordinal; }
+    int32_t CurrentKwOrdinal() const {
+        return m_kwOrdinal;
+    }
+    void SetCurrentKwOrdinal(int32_t ordinal) {
+        m_kwOrdinal = ordinal;
+    }
 
     // The current window's page and font.
-    MessagePage& CurrentPage() { return m_state->pages[m_state->currentWindow % kWindowCount]; }
-    FontRecord& CurrentFont() { return m_state->fonts[m_state->currentWindow % kWindowCount]; }
+    MessagePage& CurrentPage() {
+        return m_state->pages[m_state->currentWindow % kWindowCount];
+    }
+    FontRecord& CurrentFont() {
+        return m_state->fonts[m_state->currentWindow % kWindowCount];
+    }
     WindowRecord& CurrentWindow() {
         return m_state->windows[m_state->currentWindow % kWindowCount];
     }
@@ -206,6 +251,9 @@ private:
     std::function<int32_t(const std::string&)> m_pictureIndex;
     bool m_skipActive = false;
     int32_t m_kwOrdinal = 0;
+#if TESSAROY_DEBUG_TOOLS
+    bool m_looseFiles = false;
+#endif
 
     std::string m_commandName;
     std::array<std::string, kMaxArgs> m_args;

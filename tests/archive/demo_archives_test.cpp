@@ -10,6 +10,7 @@
 
 #include "app/game_archives.h"
 #include "archive/archive.h"
+#include "gfx/dib.h"
 #include "platform/message_box.h"
 #include "platform/text_codec.h"
 #include "script/entry_source.h"
@@ -191,6 +192,27 @@ TEST_F(DemoArchives, EverythingTheScriptsAndTablesNameIsThere) {
     for (const auto& [where, name] : wanted)
         if (where == kVoice && !Has(voice, name) && Has(voice2, name)) ++fromSecond;
     EXPECT_GE(fromSecond, 3u);
+}
+
+// The picture gallery's first sheet: each of its ten 126 x 96 slots (two columns of five) looks
+// unlike the same slot of the locked sheet, so an open entry never passes for a locked one.
+TEST_F(DemoArchives, EveryOpenSlotOfTheFirstGallerySheetLooksUnlocked) {
+    CDIB locked, open;
+    for (auto [dib, name] : {std::pair{&locked, "cg000.bmp"}, std::pair{&open, "cg001.bmp"}}) {
+        const auto bytes = pict.ReadAll(name);
+        ASSERT_TRUE(bytes.has_value()) << name;
+        ASSERT_EQ(dib->CreateFromMemory(bytes->data(), bytes->size()), CDIB::kOk) << name;
+        ASSERT_EQ(dib->Width(), 252) << name;
+        ASSERT_EQ(dib->Height(), 480) << name;
+    }
+    for (int32_t k = 0; k < 10; ++k) {
+        const int32_t x0 = k < 5 ? 0 : 126, y0 = (k % 5) * 96;
+        int32_t differing = 0;
+        for (int32_t y = y0; y < y0 + 96; ++y)
+            for (int32_t x = x0 * 3; x < (x0 + 126) * 3; ++x)
+                differing += open.Row(y)[x] != locked.Row(y)[x];
+        EXPECT_GT(differing, 126 * 96) << "slot " << k;  // well over a third of the area's bytes
+    }
 }
 
 }  // namespace

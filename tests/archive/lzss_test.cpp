@@ -116,6 +116,69 @@ std::vector<uint8_t> ScriptLikeText(size_t size) {
     return Bytes(s);
 }
 
+// The format as it reads: a 4,096-byte ring, zero-filled, written from 0xFEE.
+std::vector<uint8_t> RingDecode(const std::vector<uint8_t>& in, size_t size) {
+    std::vector<uint8_t> ring(4096, 0), out;
+    size_t r = 0xFEE, ip = 0;
+    while (out.size() < size && ip < in.size()) {
+        const unsigned flags = in[ip++];
+        for (int k = 0; k < 8 && out.size() < size; ++k) {
+            if (flags >> k & 1) {
+                if (ip >= in.size()) return out;
+                out.push_back(ring[r] = in[ip++]);
+                r = (r + 1) & 4095;
+                continue;
+            }
+            if (ip + 2 > in.size()) return out;
+            const size_t pos = in[ip] | ((in[ip + 1] & 0xF0) << 4);
+            const size_t len = (in[ip + 1] & 0x0F) + 3u;
+            ip += 2;
+            for (size_t i = 0; i < len && out.size() < size; ++i) {
+                out.push_back(ring[r] = ring[(pos + i) & 4095]);
+                r = (r + 1) & 4095;
+            }
+        }
+    }
+    return out;
+}
+
+// Random streams (literal runs, near and far references, references into the first ring and
+// onto their own output), cut at every kind of length: the same bytes as the ring decoder,
+// however a group lies against the end of the input or the output.
+TEST(Lzss, RandomStreamsDecodeAsTheRingDoes) {
+    std::mt19937 rng(7);
+    for (int round = 0; round < 300; ++round) {
+        std::vector<uint8_t> stream;
+        const size_t groups = 1 + rng() % (round < 200 ? 12 : 600);
+        size_t produced = 0;
+        for (size_t g = 0; g < groups; ++g) {
+            const unsigned mode = rng() % 4;
+            const unsigned flags = mode == 0 ? 0xFF : mode == 1 ? 0x00 : rng() & 0xFF;
+            stream.push_back(static_cast<uint8_t>(flags));
+            for (int k = 0; k < 8; ++k) {
+                if (flags >> k & 1) {
+                    stream.push_back(static_cast<uint8_t>(rng()));
+                    ++produced;
+                    continue;
+                }
+                // Distances back of 1 to 40 (overlapping and wide copies) or anywhere.
+                const size_t back = rng() % 2 ? 1 + rng() % 40 : rng() % 4096;
+                const unsigned len = 3 + rng() % 16;
+                Ref(stream, static_cast<unsigned>((0xFEE + produced + 4096 - back) & 4095), len);
+                produced += len;
+            }
+        }
+        for (size_t size : {produced, produced / 2 + 1, produced + 5}) {
+            const std::vector<uint8_t> want = RingDecode(stream, size);
+            bool ok = false;
+            std::vector<uint8_t> got = Decode(stream, size, &ok);
+            EXPECT_EQ(ok, want.size() == size) << round << " size " << size;
+            got.resize(want.size());
+            ASSERT_EQ(got, want) << round << " size " << size;
+        }
+    }
+}
+
 TEST(Lzss, EncoderRoundTripsAndBeatsGreedy) {
     std::mt19937 rng(1);
     std::vector<std::vector<uint8_t>> inputs = {{},

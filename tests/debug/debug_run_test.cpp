@@ -59,8 +59,9 @@ TEST(DebugRun, TheLooseFilesOfTheFolderNamedByTheSettingsArePlayed) {
     dir.Write("game/DebugData/Debug.ini", DebugIni(true, "dev\\", false));
     dir.Write("game/Dev/script/main.txt", "<BgSetColor 0,200,0><UpDate Normal>\n待つ<KW>\n");
     dir.Write("game/Dev/csv/num.csv", "name,initial,min,max\nflag,0,0,1\n");
-    for (const char* table : {"iconlist.csv", "name_plate.csv", "bgm.csv", "scene.csv", "cg.csv",
-                              "c_base.csv", "c_parts.csv"})
+    // No music table: the loose files' message, and the game goes on.
+    for (const char* table :
+         {"iconlist.csv", "name_plate.csv", "scene.csv", "cg.csv", "c_base.csv", "c_parts.csv"})
         dir.Write(std::string("game/Dev/csv/") + table, "\n");
     dir.Write("game/Dev/csv/name.csv", "255,255,255,Mina\n");
 
@@ -68,6 +69,9 @@ TEST(DebugRun, TheLooseFilesOfTheFolderNamedByTheSettingsArePlayed) {
     ASSERT_EQ(s.status, 0) << s.err;
     ASSERT_GT(s.png.width, 0);
     EXPECT_EQ(s.png.At(400, 100), 0x00C800u);
+    EXPECT_NE(s.err.find("messagebox: ERROR: bgm.csvファイルが読み込めませんでした"),
+              std::string::npos)
+        << s.err;
 
     // Without the loose files the game has no script archive and cannot start.
     dir.Write("game/DebugData/Debug.ini", DebugIni(false, "dev\\", false));
@@ -143,6 +147,11 @@ TEST(DebugRun, DamagedSettingsFilesStartTheGame) {
         auto r = e2e::Run(
             {e2e::ProgramPath(), "--headless", "--install-file", install, "--frames", "20"});
         EXPECT_EQ(r.status, c.status) << r.err;
+        if (c.status == 1) {
+            EXPECT_NE(r.err.find("messagebox: ERROR: hensu.csvファイルが読み込めませんでした"),
+                      std::string::npos)
+                << r.err;
+        }
     }
 }
 

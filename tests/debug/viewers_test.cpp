@@ -116,6 +116,10 @@ TEST_F(TaskViewerTest, LayerRowsShowTheirPictureInformationAndThumbnail) {
     EXPECT_TRUE(v.PreviewShown());
     EXPECT_EQ(v.PreviewKind(), CTaskViewer::kPreviewPicture);
     EXPECT_EQ(v.PreviewSource(), m_pool.Surface(tall));
+    // The picture released since: neither the thumbnail nor the preview shows what is gone.
+    m_pool.Release(tall);
+    EXPECT_EQ(v.Thumbnail(), nullptr);
+    EXPECT_EQ(v.PreviewSource(), nullptr);
 }
 
 TEST_F(TaskViewerTest, SetRowsShowTheirComposedScene) {

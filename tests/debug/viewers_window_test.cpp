@@ -3,17 +3,11 @@
 // place and its size, with its Japanese labels and rows in it. Skipped where xvfb-run or
 // ImageMagick's import is missing.
 #include <gtest/gtest.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <cstdlib>
-#include <set>
 #include <string>
 
-#include "support/png_image.h"
-#include "support/program_run.h"
 #include "support/temp_dir.h"
 #include "support/tiny_game.h"
+#include "support/window_shot.h"
 
 namespace {
 
@@ -28,8 +22,7 @@ struct Case {
 };
 
 TEST(ViewersWindow, EachViewerIsDrawnAtTheCursorOverTheGame) {
-    if (!e2e::HaveTool("xvfb-run") || !e2e::HaveTool("import") || !e2e::HaveTool("Xvfb"))
-        GTEST_SKIP() << "xvfb-run or import is missing";
+    if (!testsupport::HaveWindowShotTools()) GTEST_SKIP() << "xvfb-run or import is missing";
     const Case cases[] = {
         {"task viewer", "5 move 30 20\n10 command 40021\n", 30, 20, 430},
         // During the story, so that it shows the script.
@@ -44,72 +37,31 @@ TEST(ViewersWindow, EachViewerIsDrawnAtTheCursorOverTheGame) {
             {"main.txt", "<BgSetColor 0,0,0><UpDate Normal>\n<WinSetDsp OFF>\n待つ<KW>\n"});
         const std::string install = testsupport::MakeTinyGame(dir, "game", false, contents);
         dir.Write("input.txt", c.input);
-        std::string script =
-            dir.Write("shot.sh",
-                      "unset SDL_VIDEODRIVER\n"
-                      "export ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\"\n"
-                      "\"$1\" --install-file \"$2\" --input \"$4\" --frames 100000 &\n"
-                      "sleep 7\n"
-                      "import -depth 8 -window root \"$3\"\n"
-                      "kill -9 $! 2>/dev/null\n"
-                      "wait $! 2>/dev/null\n"
-                      "exit 0\n");
-        const std::string display = std::to_string(300 + (getpid() + 331) % 600);
-        auto r = e2e::Run(
-            {"/bin/sh", "-c",
-             "xvfb-run -n " + display +
-                 " -s '-screen 0 1280x1024x24 -wr' /bin/sh \"$0\" \"$1\" \"$2\" \"$3\" \"$4\"",
-             script, e2e::ProgramPath(), install, dir.File("shot.png"), dir.File("input.txt")},
-            90);
-        ASSERT_EQ(r.status, 0) << c.what << ": " << r.err;
-        if (const char* keep = std::getenv("TESSAROY_KEEP_SHOTS"))
-            std::system(
-                ("cp " + dir.File("shot.png") + " \"" + keep + "/" + std::string(c.what) + ".png\"")
-                    .c_str());
-        testsupport::PngImage img = testsupport::ReadPng(dir.File("shot.png"));
-        ASSERT_GT(img.width, 0) << c.what;
-        // The client area: the black rectangle on the white root window, found from its
-        // rightmost black column (the viewer lies at its left).
-        int cx1 = -1;
-        for (int y = 0; y < img.height; ++y)
-            for (int x = img.width - 1; x > cx1; --x)
-                if (img.At(x, y) == 0) cx1 = x;
-        ASSERT_GE(cx1, 0) << c.what << ": no black client area";
-        int cy0 = 0;
-        while (cy0 < img.height && img.At(cx1, cy0) != 0) ++cy0;
-        int cy1 = cy0;
-        while (cy1 + 1 < img.height && img.At(cx1, cy1 + 1) == 0) ++cy1;
-        const int cx0 = cx1 - 799;
-        ASSERT_GE(cx0, 0) << c.what;
+        // The frames until the viewer opens (100 frames are 3.3 s).
+        const testsupport::WindowShot shot = testsupport::ShootProgramWindow(
+            dir,
+            {"--install-file", install, "--input", dir.File("input.txt"), "--frames", "100000"}, 5);
+        ASSERT_EQ(shot.status, 0) << c.what << ": " << shot.err;
+        const testsupport::PngImage& img = shot.image;
+        ASSERT_GT(img.width, 0) << c.what << ": no screenshot";
+        // The client area: the black rectangle on the white root window.
+        const testsupport::ShotBox client = testsupport::BlackClientArea(img);
+        ASSERT_FALSE(client.Empty()) << c.what << ": no black client area\n" << shot.err;
+        ASSERT_EQ(client.Width(), 800) << c.what;
         // The viewer's body inside it.
-        int x0 = 1 << 30, y0 = 1 << 30, x1 = -1, y1 = -1;
-        for (int y = cy0; y <= cy1; ++y)
-            for (int x = cx0; x <= cx1; ++x)
-                if (img.At(x, y) == kBody) {
-                    x0 = std::min(x0, x);
-                    y0 = std::min(y0, y);
-                    x1 = std::max(x1, x);
-                    y1 = std::max(y1, y);
-                }
-        ASSERT_GE(x1, x0) << c.what << ": no viewer on the screen";
-        EXPECT_NEAR(x1 - x0 + 1, c.width, 4) << c.what;
+        const testsupport::ShotBox body = testsupport::ColourBox(img, client, kBody);
+        ASSERT_FALSE(body.Empty()) << c.what << ": no viewer on the screen";
+        EXPECT_NEAR(body.Width(), c.width, 4) << c.what;
         // Its top-left corner is the cursor's point (the title bar above the body).
-        EXPECT_NEAR(x0 - cx0, c.x, 4) << c.what;
-        EXPECT_GE(y0 - cy0, c.y) << c.what;
-        EXPECT_LE(y0 - cy0, c.y + 40) << c.what;
+        EXPECT_NEAR(body.x0 - client.x0, c.x, 4) << c.what;
+        EXPECT_GE(body.y0 - client.y0, c.y) << c.what;
+        EXPECT_LE(body.y0 - client.y0, c.y + 40) << c.what;
         // Its labels and rows: dark text pixels and the shades between them and the body.
-        std::set<uint32_t> colours;
-        int dark = 0;
-        for (int y = y0; y <= y1; ++y)
-            for (int x = x0; x <= x1; ++x) {
-                const uint32_t p = img.At(x, y);
-                colours.insert(p);
-                if (((p >> 16) & 0xFF) < 80 && ((p >> 8) & 0xFF) < 80 && (p & 0xFF) < 80) ++dark;
-            }
-        EXPECT_GT(colours.size(), 8u) << c.what << ": one flat colour";
-        EXPECT_GT(dark, 300) << c.what << ": no text drawn";
+        const testsupport::Ink ink = testsupport::InkIn(img, body);
+        EXPECT_GT(ink.colours, 8u) << c.what << ": one flat colour";
+        EXPECT_GT(ink.dark, 300) << c.what << ": no text drawn";
         // The game goes on under it: the rest of the client area is the game's black.
-        EXPECT_EQ(img.At(cx1 - 5, cy1 - 5), 0u) << c.what;
+        EXPECT_EQ(img.At(client.x1 - 5, client.y1 - 5), 0u) << c.what;
     }
 }
 

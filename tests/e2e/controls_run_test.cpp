@@ -2,8 +2,9 @@
 // dialog lines on the virtual clock, seen in screenshots and heard through the audio capture: a
 // save in the middle of the story and its load (the same screen, the page that followed on the
 // next click), a save in a scene with two characters, rain and music (the same scene and the
-// saved music after the load), a save during a choice that reopens it, and the backlog after
-// five pages (newest at the bottom, its voice button replaying a voice).
+// saved music after the load), damaged save files refused while the game goes on, a save during
+// a choice that reopens it, and the backlog after five pages (newest at the bottom, its voice
+// button replaying a voice).
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -207,6 +208,52 @@ TEST_F(ControlsRun, ALoadInARainySceneBringsBackItsCharactersItsRainAndItsMusic)
     EXPECT_GT(c.ToneShare(kSavedHz, loadedFrom, loadedTo), 0.9) << "the saved music after the load";
     EXPECT_LT(c.ToneShare(kLaterHz, loadedFrom, loadedTo), 0.05);
     EXPECT_GT(c.Rms(loadedFrom, loadedTo), 3000.0);
+}
+
+TEST_F(ControlsRun, DamagedSaveFilesAreRefusedAndTheGameGoesOn) {
+    const std::string main = Page(0x30, "一ページ目。") + Page(0x40, "二ページ目、保存する。") +
+                             Page(0x50, "三ページ目。") + "<TitleReturn MENU>\n";
+    // A first run saves page 2 in slot 1.
+    auto first = Play(main,
+                      "150 click 400 300\n170 command 40011\n170 dialog slot 1\n"
+                      "170 dialog act\n",
+                      200, {});
+    ASSERT_EQ(first.result.status, 0) << first.result.err;
+    const std::string good = testsupport::ReadFile(dir.File("game/save/File1.sav"));
+    ASSERT_EQ(good.size(), 180260u);
+    // Beside it: a file cut short, one of another kind, one of the right size holding nothing
+    // of a save, one a byte too long, and a folder with a save's name.
+    dir.Write("game/save/File2.sav", good.substr(0, 40000));
+    dir.Write("game/save/File3.sav", "garbage");
+    dir.Write("game/save/File4.sav", std::string(good.size(), 'A'));
+    dir.Write("game/save/File5.sav", good + '\0');
+    dir.Write("game/save/File6.sav/x", "");
+    // The next run tries to load each of them on page 1, then loads slot 1; then saves over
+    // slot 3 and loads that.
+    std::string input;
+    for (int32_t slot : {2, 3, 4, 5, 6})
+        input += "140 command 40012\n140 dialog slot " + std::to_string(slot) +
+                 "\n140 dialog act\n140 dialog back\n";
+    input += "160 command 40012\n160 dialog slot 1\n160 dialog act\n";
+    input += "200 command 40011\n200 dialog slot 3\n200 dialog act\n";
+    input += "220 click 400 300\n";
+    input += "260 command 40012\n260 dialog slot 3\n260 dialog act\n";
+    auto out = Play(main, input, 300, {155, 190, 240, 290});
+    ASSERT_EQ(out.result.status, 0) << out.result.err;
+    size_t refused = 0;
+    for (size_t at = 0; (at = out.result.err.find("ロードできません", at)) != std::string::npos;
+         ++at)
+        ++refused;
+    EXPECT_EQ(refused, 4u) << out.result.err;
+    EXPECT_NE(out.result.err.find("警告！: データが選択されていません"), std::string::npos)
+        << "the folder is no save";
+    EXPECT_EQ(out.shots[0].At(400, 200), 0x30u) << "a refused load changed the game";
+    EXPECT_GT(Ink(out.shots[0]), 0);
+    EXPECT_EQ(out.shots[1].At(400, 200), 0x40u) << "slot 1 was not loaded";
+    EXPECT_EQ(out.shots[2].At(400, 200), 0x50u);
+    EXPECT_EQ(out.shots[3].At(400, 200), 0x40u) << "the save over the damaged file was not loaded";
+    EXPECT_EQ(testsupport::ReadFile(dir.File("game/save/File3.sav")).size(), 180260u);
+    EXPECT_EQ(testsupport::ReadFile(dir.File("game/save/File2.sav")).size(), 40000u);
 }
 
 TEST_F(ControlsRun, ASaveDuringAChoiceReopensItOnLoad) {

@@ -16,10 +16,8 @@ namespace {
 using testsupport::DemoRuns;
 using testsupport::PngImage;
 
-// The title's menu is up by frame 300 (no opening movie); its items by their middle.
-constexpr const char* kNewGame = "680 293";
-constexpr const char* kPictureGallery = "680 397";
-constexpr const char* kRecollection = "680 449";
+// The title's menu is up by frame 300 (no opening movie).
+using namespace testsupport::title_menu;
 
 // Slot k's place: the picture gallery's thumbnails in two columns, the recollection's rows.
 constexpr int32_t kCgX[2] = {416, 616};
@@ -118,8 +116,8 @@ TEST_F(DemoGalleryRun, ARecollectionScenePlaysAndReturnsToItsPage) {
     EXPECT_EQ(testsupport::Differences(scene.At(1160), page), "");
 }
 
-// A game's tables that name pictures and scripts the archives do not hold, more rows than the
-// page pictures cover, and rows cut or overlong: the galleries show such slots empty or locked,
+// A game's tables that name pictures, scripts and tracks the archives do not hold, more rows than
+// the page pictures cover, and rows cut or overlong: the galleries show such slots empty or locked,
 // and clicking anything there leaves the gallery working.
 TEST_F(DemoGalleryRun, TablesNamingWhatDoesNotExistShowEmptyOrLockedSlots) {
     const std::string scripts = testsupport::CopyDemoScripts(dir, "scripts");
@@ -145,13 +143,18 @@ TEST_F(DemoGalleryRun, TablesNamingWhatDoesNotExistShowEmptyOrLockedSlots) {
         ",G_seen_night\n";            // open flag, no script: locked
     for (int i = 0; i < 8; ++i) scene += "missing.txt,G_seen_night\n";  // pages 2 and 3
     dir.Write("scripts/scene.csv", scene);
+    // Tracks missing from the music archive, an empty name, and a second page without buttons.
+    std::string bgm = "nothere.ogg,none\n,empty\nbgm01.ogg,morning\n";
+    for (int i = 0; i < 9; ++i) bgm += "missing" + std::to_string(i) + ".ogg,x\n";
+    dir.Write("scripts/bgm.csv", bgm);
     const std::vector<std::string> loose = {"--scripts", scripts, "--log", dir.File("log.txt")};
 
     auto setUp = runs.Run(std::string("300 click ") + kNewGame + "\n", 420, {}, loose);
     ASSERT_EQ(setUp.result.status, 0) << setUp.result.err;
 
     // The pictures: each kind of slot on the first page clicked and viewed to its end, then the
-    // other pages (next twice, previous from the first page to the last) and their slots.
+    // other pages and their slots (next, next, next round to the first, previous from the first
+    // to the last, next round again).
     std::string in = std::string("300 click ") + kPictureGallery + "\n338 move 300 300\n";
     int32_t f = 340;
     auto click = [&](const char* at) {
@@ -176,12 +179,13 @@ TEST_F(DemoGalleryRun, TablesNamingWhatDoesNotExistShowEmptyOrLockedSlots) {
     ASSERT_EQ(pictures.result.status, 0) << pictures.result.err;
     const PngImage& page = pictures.At(339);
     ASSERT_EQ(page.width, 800);
-    EXPECT_TRUE(SameArea(page, kCgX[0], kRowY + kRowH, page, kCgX[1], kRowY + kRowH));  // locked
-    EXPECT_FALSE(SameArea(page, kCgX[0], kRowY, page, kCgX[1], kRowY + kRowH));         // open
-    EXPECT_EQ(testsupport::Differences(pictures.At(pagesStart - 1), page),
-              "");  // every viewing came back
-    EXPECT_EQ(testsupport::Differences(pictures.At(f + 29), page),
-              "");  // the page turns came round
+    // Slots 1 and 4 locked alike; slot 0 and slot 6 (the right column's ch01 row) open.
+    EXPECT_TRUE(SameArea(page, kCgX[0], kRowY + kRowH, page, kCgX[0], kRowY + 4 * kRowH));
+    EXPECT_FALSE(SameArea(page, kCgX[0], kRowY, page, kCgX[0], kRowY + kRowH));
+    EXPECT_FALSE(SameArea(page, kCgX[1], kRowY + kRowH, page, kCgX[0], kRowY + kRowH));
+    // Every viewing came back to the page, and so did the page turns, all the way round.
+    EXPECT_EQ(testsupport::Differences(pictures.At(pagesStart - 1), page), "");
+    EXPECT_EQ(testsupport::Differences(pictures.At(f + 29), page), "");
     EXPECT_NE(testsupport::ReadFile(dir.File("log.txt")).find("nothere.bmp"), std::string::npos);
 
     // The recollection: a missing script and a refused name each end at once and the page comes
@@ -197,6 +201,26 @@ TEST_F(DemoGalleryRun, TablesNamingWhatDoesNotExistShowEmptyOrLockedSlots) {
     ASSERT_EQ(scenes.result.status, 0) << scenes.result.err;
     ASSERT_EQ(scenes.At(339).width, 800);
     EXPECT_EQ(testsupport::Differences(scenes.At(f + 39), scenes.At(339)), "");
+    // The missing script is named by the loader; no scene started to run off its end.
+    const std::string sceneLog = testsupport::ReadFile(dir.File("log.txt"));
+    EXPECT_NE(sceneLog.find("nothere.txt"), std::string::npos);
+    EXPECT_EQ(sceneLog.find("past its last statement"), std::string::npos) << sceneLog;
+
+    // The music: a missing track and an empty name play nothing, a real one plays and stops on
+    // its second click; page 2's tracks (from missing6) are missing too, and it has no buttons.
+    in = std::string("300 click ") + kMusicGallery + "\n338 move 300 300\n";
+    f = 340;
+    for (const char* at : {"579 133", "579 183", "579 233", "579 233", "720 47", "579 133",
+                           "579 183", "720 47", "300 300"})
+        click(at);
+    in += std::to_string(f) + " move 300 300\n";
+    auto music = runs.Run(in, f + 20, {339, f + 19}, loose);
+    ASSERT_EQ(music.result.status, 0) << music.result.err;
+    ASSERT_EQ(music.At(339).width, 800);
+    EXPECT_EQ(testsupport::Differences(music.At(f + 19), music.At(339)), "");
+    const std::string log = testsupport::ReadFile(dir.File("log.txt"));
+    EXPECT_NE(log.find("nothere.ogg"), std::string::npos);
+    EXPECT_NE(log.find("missing6.ogg"), std::string::npos);
 }
 
 }  // namespace

@@ -6,7 +6,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -19,35 +18,13 @@
 #include "support/bmp_writer.h"
 #include "support/program_run.h"
 #include "support/temp_dir.h"
+#include "support/window_shot.h"
 
 using namespace tessaroy;
 
 namespace {
 
 constexpr const char* kInnerVariable = "TESSAROY_REAL_PICTURE_SHOT";
-
-struct Image {
-    int w = 0, h = 0;
-    std::vector<uint8_t> rgb;
-    uint32_t At(int x, int y) const {
-        const uint8_t* p = &rgb[(static_cast<size_t>(y) * w + x) * 3];
-        return (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2];
-    }
-};
-
-bool ReadPpm(const std::string& path, Image* img) {
-    std::string bytes = testsupport::ReadFile(path);
-    std::istringstream in(bytes);
-    std::string magic;
-    int maxval = 0;
-    in >> magic >> img->w >> img->h >> maxval;
-    if (magic != "P6" || maxval != 255 || img->w <= 0 || img->h <= 0) return false;
-    in.get();
-    img->rgb.resize(static_cast<size_t>(img->w) * img->h * 3);
-    in.read(reinterpret_cast<char*>(img->rgb.data()),
-            static_cast<std::streamsize>(img->rgb.size()));
-    return static_cast<size_t>(in.gcount()) == img->rgb.size();
-}
 
 // Four quadrants of colours whose low bits differ, so a format that dropped or moved bits shows.
 BmpPicture QuadrantPicture() {
@@ -100,7 +77,7 @@ TEST(RealPicture, Inner) {
             SleepMs(100);
         }
         std::string cmd = std::string("import -depth 8 -window root '") + shotFolder + "/shot" +
-                          std::to_string(format) + ".ppm'";
+                          std::to_string(format) + ".png'";
         ASSERT_EQ(std::system(cmd.c_str()), 0);
         window.Destroy();
         quad.Release();
@@ -112,8 +89,7 @@ TEST(RealPicture, Inner) {
 
 TEST(RealPicture, AnArchivePictureShowsTheSameColoursOnScreenInEveryMode) {
     if (std::getenv(kInnerVariable)) GTEST_SKIP() << "this is the inner run";
-    if (!e2e::HaveTool("xvfb-run") || !e2e::HaveTool("import") || !e2e::HaveTool("Xvfb"))
-        GTEST_SKIP() << "xvfb-run or import is missing";
+    if (!testsupport::HaveWindowShotTools()) GTEST_SKIP() << "xvfb-run or import is missing";
     testsupport::TempDir dir;
     char self[4096] = {};
     ASSERT_GT(readlink("/proc/self/exe", self, sizeof self - 1), 0);
@@ -134,22 +110,23 @@ TEST(RealPicture, AnArchivePictureShowsTheSameColoursOnScreenInEveryMode) {
     BmpPicture pic = QuadrantPicture();
     for (int32_t format : kAllFormats) {
         SCOPED_TRACE(format);
-        Image img;
-        ASSERT_TRUE(ReadPpm(dir.Path() + "/shot" + std::to_string(format) + ".ppm", &img));
+        const testsupport::PngImage img =
+            testsupport::ReadPng(dir.Path() + "/shot" + std::to_string(format) + ".png");
+        ASSERT_GT(img.width, 0) << "no screenshot";
         // The client area's top-left corner: the first pixel of the top-left quadrant's colour.
         const uint8_t* c0 = pic.Pixel(0, 0);
         const uint32_t first = ShownColour(format, c0[2], c0[1], c0[0]);
         int ox = -1, oy = -1;
-        for (int y = 0; y < img.h && ox < 0; ++y)
-            for (int x = 0; x < img.w; ++x)
+        for (int y = 0; y < img.height && ox < 0; ++y)
+            for (int x = 0; x < img.width; ++x)
                 if (img.At(x, y) == first) {
                     ox = x;
                     oy = y;
                     break;
                 }
         ASSERT_GE(ox, 0) << "the picture is not on the screen";
-        ASSERT_LE(ox + 800, img.w);
-        ASSERT_LE(oy + 600, img.h);
+        ASSERT_LE(ox + 800, img.width);
+        ASSERT_LE(oy + 600, img.height);
         for (int32_t y = 0; y < 600; y += 7)
             for (int32_t x = 0; x < 800; x += 7) {
                 const uint8_t* c = pic.Pixel(x, y);

@@ -1,6 +1,7 @@
 // The demo's title menu, item by item, on the virtual clock: load (a saved game comes back, a
 // cancelled dialog leaves the menu), quit through its confirmation, the extended menu's three
-// ways into the story once both endings were seen, and the cross-fade into a gallery.
+// ways into the story once both endings were seen, the keys and Enter, and the cross-fade into a
+// gallery.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -13,11 +14,8 @@ namespace {
 using testsupport::DemoRuns;
 using testsupport::PngImage;
 
-// The menu is up by frame 300 (no opening movie). Its items by their middle.
-constexpr const char* kNewGame = "680 293";
-constexpr const char* kLoad = "680 345";
-constexpr const char* kPictureGallery = "680 397";
-constexpr const char* kQuit = "680 553";
+// The menu is up by frame 300 (no opening movie).
+using namespace testsupport::title_menu;
 
 class TitleRun : public testing::Test {
 protected:
@@ -104,6 +102,23 @@ TEST_F(TitleRun, TheExtendedMenuStartsTheStoryThreeWays) {
     // The epilogue: the same sky with all five friends before it, Mina's face at the left.
     EXPECT_TRUE(testsupport::Bluish(shots[2].At(400, 40), 40));
     EXPECT_FALSE(testsupport::Bluish(shots[2].At(150, 250), 0));
+}
+
+TEST_F(TitleRun, TheKeysMoveToAnItemAndEnterOpensIt) {
+    // Down three times from no item: the picture gallery, lit, with the cursor put on it; Enter
+    // then opens it as a click would.
+    auto r = runs.Run(
+        "299 move 100 100\n300 key DOWN\n303 key DOWN\n306 key DOWN\n"
+        "309 key RETURN\n",
+        401, {299, 308, 400});
+    ASSERT_EQ(r.result.status, 0) << r.result.err;
+    const PngImage& menu = r.At(299);
+    const PngImage& lit = r.At(308);
+    ASSERT_EQ(lit.width, 800);
+    for (int32_t y : {293, 345, 449}) EXPECT_EQ(lit.At(765, y), menu.At(765, y)) << y;
+    EXPECT_GT(testsupport::ColourDistance(lit.At(765, 397), menu.At(765, 397)), 12);
+    // The gallery's page: its back button where the menu has none.
+    EXPECT_GT(testsupport::ColourDistance(r.At(400).At(120, 537), menu.At(120, 537)), 24);
 }
 
 TEST_F(TitleRun, AGalleryCrossFadesInFromTheMenu) {

@@ -1,11 +1,14 @@
 // The rotation, the rotated plane, the zoomed alpha blit and the whirl's twist give the bytes of
 // the one-pixel reference loops at every kernel level, in every pixel format, at odd sizes, with
-// the picture cut at every edge, and with sources whose memory ends at their last pixel (so that
-// a vector read past it is caught by the address checker) or runs bottom-up.
+// the picture cut at every edge, and with pictures whose memory ends at their last pixel, right
+// before an unreadable page (so that a vector read past it stops the test), or runs bottom-up.
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstring>
+#include <new>
 #include <numbers>
 #include <random>
 #include <string>
@@ -25,19 +28,51 @@ constexpr int32_t kFormats[] = {kPixelFormat555, kPixelFormat565, kPixelFormat88
 
 enum class Rows { kTight, kPadded, kBottomUp };
 
+// Bytes that end where an unreadable page begins, so that a read past them (a vector read or a
+// gather, which the address checker does not see) stops the test.
+class PageEndBytes {
+public:
+    explicit PageEndBytes(size_t size) : m_size(size) {
+        const size_t page = size_t(sysconf(_SC_PAGESIZE));
+        m_mapped = (size + page - 1) / page * page + page;
+        void* base =
+            mmap(nullptr, m_mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (base == MAP_FAILED) throw std::bad_alloc();
+        m_base = static_cast<uint8_t*>(base);
+        mprotect(m_base + m_mapped - page, page, PROT_NONE);
+        m_data = m_base + m_mapped - page - size;
+    }
+    PageEndBytes(const PageEndBytes& o) : PageEndBytes(o.m_size) {
+        std::memcpy(m_data, o.m_data, m_size);
+    }
+    PageEndBytes& operator=(const PageEndBytes&) = delete;
+    ~PageEndBytes() { munmap(m_base, m_mapped); }
+    uint8_t* data() const { return m_data; }
+    size_t size() const { return m_size; }
+    uint8_t& operator[](size_t i) { return m_data[i]; }
+    std::vector<uint8_t> Vector() const { return {m_data, m_data + m_size}; }
+
+private:
+    size_t m_size, m_mapped;
+    uint8_t* m_base;
+    uint8_t* m_data;
+};
+
 // A picture (or, with bpp 1, a plane) of random bytes in memory of exactly its size.
 struct Picture {
     int32_t w, h, bpp, pitch;
-    std::vector<uint8_t> mem;
+    PageEndBytes mem;
     uint8_t* first;
 
     Picture(int32_t width, int32_t height, int32_t bytes, Rows rows, std::mt19937& rng)
-        : w(width), h(height), bpp(bytes) {
-        const int32_t row = w * bpp + (rows == Rows::kPadded ? 3 : 0);
-        mem.resize(size_t(h - 1) * row + size_t(w) * bpp);
-        for (uint8_t& b : mem) b = uint8_t(rng());
-        pitch = rows == Rows::kBottomUp ? -row : row;
-        first = rows == Rows::kBottomUp ? mem.data() + size_t(h - 1) * row : mem.data();
+        : w(width),
+          h(height),
+          bpp(bytes),
+          pitch(rows == Rows::kBottomUp ? -RowBytes(width, bytes, rows)
+                                        : RowBytes(width, bytes, rows)),
+          mem(size_t(h - 1) * RowBytes(width, bytes, rows) + size_t(w) * bpp) {
+        for (size_t i = 0; i < mem.size(); ++i) mem[i] = uint8_t(rng());
+        first = pitch < 0 ? mem.data() + size_t(h - 1) * size_t(-pitch) : mem.data();
     }
     Picture(const Picture& o)
         : w(o.w),
@@ -46,6 +81,9 @@ struct Picture {
           pitch(o.pitch),
           mem(o.mem),
           first(mem.data() + (o.first - o.mem.data())) {}
+    static int32_t RowBytes(int32_t w, int32_t bpp, Rows rows) {
+        return w * bpp + (rows == Rows::kPadded ? 3 : 0);
+    }
     PixelView View(int32_t format) const { return {first, w, h, pitch, format}; }
     PlaneView Plane() const { return {first, w, h, pitch}; }
 };
@@ -86,7 +124,7 @@ TEST_P(GeometryAgreement, RotationAndRotatedPlane) {
                                                       src.View(f), angle, m, &trace);
                             pixel_ops::RotateBlt(got.View(f), at[0], at[1], cx, cy, src.View(f),
                                                  angle, m, nullptr);
-                            ASSERT_EQ(got.mem, want.mem) << where;
+                            ASSERT_EQ(got.mem.Vector(), want.mem.Vector()) << where;
                             const pixel_ops::RotateTrace t = pixel_ops::LastRotateTrace();
                             ASSERT_EQ(t.width, trace.width) << where;
                             ASSERT_EQ(t.height, trace.height) << where;
@@ -97,7 +135,8 @@ TEST_P(GeometryAgreement, RotationAndRotatedPlane) {
                                                         plane.Plane(), angle, m);
                             pixel_ops::RotatePlane(gotPlane.Plane(), at[0], at[1], cx, cy,
                                                    plane.Plane(), angle, m);
-                            ASSERT_EQ(gotPlane.mem, wantPlane.mem) << "plane " << where;
+                            ASSERT_EQ(gotPlane.mem.Vector(), wantPlane.mem.Vector())
+                                << "plane " << where;
                         }
             }
 }
@@ -122,7 +161,8 @@ TEST_P(GeometryAgreement, ZoomedAlphaBlit) {
                                 std::to_string(f) + " " + std::to_string(size[0]) + "x" +
                                 std::to_string(size[1]) + " m " + std::to_string(m) + " at " +
                                 std::to_string(at) + " plane " + std::to_string(planeWidth);
-                            Picture want(41, 27, bpp, Rows::kPadded, rng);
+                            // Padding shows writes past a row; a tight end reads past it.
+                            Picture want(41, 27, bpp, at == -3 ? Rows::kTight : Rows::kPadded, rng);
                             Picture wantAlpha(planeWidth ? planeWidth : 1, 25, 1, Rows::kTight,
                                               rng);
                             Picture got = want, gotAlpha = wantAlpha;
@@ -135,8 +175,8 @@ TEST_P(GeometryAgreement, ZoomedAlphaBlit) {
                                 got.View(f), planeWidth ? gotAlpha.Plane() : none, at, y,
                                 src.View(f), alpha.Plane(), m);
                             ASSERT_EQ(r2, r1) << where;
-                            ASSERT_EQ(got.mem, want.mem) << where;
-                            ASSERT_EQ(gotAlpha.mem, wantAlpha.mem) << where;
+                            ASSERT_EQ(got.mem.Vector(), want.mem.Vector()) << where;
+                            ASSERT_EQ(gotAlpha.mem.Vector(), wantAlpha.mem.Vector()) << where;
                         }
             }
 }
@@ -168,7 +208,8 @@ TEST_P(GeometryAgreement, WhirlTwist) {
                                                sn.data(), cs.data(), p);
                 pixel_ops::WhirlTwist(got.View(f), src.View(f), distance.data(), sn.data(),
                                       cs.data(), p);
-                ASSERT_EQ(got.mem, want.mem) << f << " " << w << "x" << h << " p " << p;
+                ASSERT_EQ(got.mem.Vector(), want.mem.Vector())
+                    << f << " " << w << "x" << h << " p " << p;
             }
         }
 }

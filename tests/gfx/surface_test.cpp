@@ -12,6 +12,7 @@
 #include "gfx/surface_fixture.h"
 #include "platform/messages.h"
 #include "support/bmp_writer.h"
+#include "support/temp_dir.h"
 
 using namespace tessaroy;
 
@@ -109,6 +110,41 @@ TEST_F(SurfaceTest, LoadedPictureHasTheSameColoursInEveryFormatAndPitch) {
             }
         }
     }
+}
+
+// Pictures one after another, larger and smaller, from the archive and as loose files, one too
+// large for the buffer kept between pictures: each shows itself alone, nothing of the last.
+TEST_F(SurfaceTest, EachPictureOfASeriesShowsOnlyItself) {
+    const BmpPicture pictures[] = {
+        MakePatternPicture(64, 40, true), MakePatternPicture(9, 5, false),
+        MakePatternPicture(31, 17, true), MakePatternPicture(1800, 1600, true)};
+    std::vector<ArchiveEntryData> files;
+    for (size_t i = 0; i < std::size(pictures); ++i)
+        files.push_back({"p" + std::to_string(i) + ".bmp", WriteBmp(pictures[i])});
+    PictureArchive arc(files);
+    testsupport::TempDir loose;
+    for (const ArchiveEntryData& f : files)
+        loose.Write(f.name, std::string(f.data.begin(), f.data.end()));
+    CDIB::SetWorkingFolder(loose.Path() + "/");
+    StartDevice(kPixelFormat8888);
+    for (CArchive* from : {arc.get(), static_cast<CArchive*>(nullptr)}) {
+        DirectDrawManager().SetPictureArchive(from);
+        for (size_t i : {0, 1, 2, 3, 1, 0}) {
+            SCOPED_TRACE(testing::Message() << files[i].name << (from ? " archived" : " loose"));
+            CDirectDrawSurface s;
+            ASSERT_EQ(s.Load(files[i].name), 0);
+            ExpectShowsPicture(s, pictures[i]);
+            EXPECT_EQ(s.HasAlpha(), pictures[i].alpha.empty() ? 0 : 1);
+            const PlaneView a = s.GetAlphaView();
+            for (int32_t y = 0; y < pictures[i].height; ++y)
+                for (int32_t x = 0; x < pictures[i].width; ++x)
+                    ASSERT_EQ(a.Row(y)[x],
+                              pictures[i].alpha.empty()
+                                  ? 0
+                                  : pictures[i].alpha[size_t(y) * pictures[i].width + x]);
+        }
+    }
+    CDIB::SetWorkingFolder("");
 }
 
 TEST_F(SurfaceTest, MissingOrInvalidPicturesRegisterNothing) {

@@ -241,6 +241,7 @@ TEST_F(ParserTest, NameStatements) {
     Parse("【" + std::string("とても長い名前のとても長い名前の人") + "】");
     EXPECT_LE(FieldText(data.CurrentPage().speakerName).size(), 31u);
     EXPECT_EQ(FieldText(data.CurrentPage().speakerName).size() % 2, 0u);
+    EXPECT_EQ(data.CurrentPage().speakerIndex, -1);  // an unknown one after a known one has none
 }
 
 TEST_F(ParserTest, TextGoesToTheCurrentPage) {

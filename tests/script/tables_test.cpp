@@ -111,6 +111,13 @@ TEST(DataTablesTest, Lookups) {
     EXPECT_FALSE(t.SceneScript(2, v).has_value());          // no flag
     EXPECT_FALSE(t.SceneScript(3, v).has_value());
     EXPECT_FALSE(t.SceneScript(-1, v).has_value());
+    EXPECT_NE(LastDataError().find("undeclared"), std::string::npos);  // said at start-up
+
+    // A flag name longer than 16 bytes is looked up whole, so its scene stays locked.
+    VariableStore longNames;
+    longNames.LoadTable(GameBytes("name,initial,min,max\nG_seen_the_long_end,0,0,1\n"));
+    t.LoadScenes(GameBytes("s4.txt,G_seen_the_long_end\n"), longNames);
+    EXPECT_EQ(t.SceneScript(0, longNames).value_or(""), "noflg");
 }
 
 TEST(DataTablesTest, PictureRows) {
@@ -169,10 +176,11 @@ TEST_F(LoadTablesTest, MissingTablesShowTheirMessages) {
 }
 
 TEST_F(LoadTablesTest, SpeakerTable) {
-    source.Add("name.csv", GameText("255,0,0,太郎\n0,0,255,花子\n"));
+    source.Add("name.csv", GameText("255,0,0,太郎\n0,0,255,花子\n300,-5,0,次郎\n"));
     ASSERT_TRUE(data.LoadSpeakerTable());
-    ASSERT_EQ(data.Speakers().size(), 2u);
+    ASSERT_EQ(data.Speakers().size(), 3u);
     EXPECT_EQ(data.Speakers()[1].colour, 255 << 16);
+    EXPECT_EQ(data.Speakers()[2].colour, 255);  // each field kept to its own byte
     source.Remove("name.csv");
     EXPECT_FALSE(data.LoadSpeakerTable());
     EXPECT_EQ(boxes.back(), "ERROR: NAME.csv がありません");

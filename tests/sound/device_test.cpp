@@ -175,6 +175,30 @@ TEST(Device, TheRecordingFollowsTheVirtualClockWithoutASoundCard) {
     EXPECT_EQ(file.Peak(0, 1000), 0);
 }
 
+TEST(Device, TheRecordingBesideTheNullDeviceInRealTime) {
+    // The device's timer thread writes while the main thread plays and asks; run under the
+    // thread sanitizer this checks the recorder's locking.
+    testsupport::TempDir dir;
+    {
+        CSoundManager manager;
+        auto recorder = std::make_unique<WaveCaptureOutput>(std::make_unique<NullAudioOutput>(),
+                                                            dir.File("rt.wav"));
+        WaveCaptureOutput* capture = recorder.get();
+        ASSERT_EQ(manager.InitWith(std::move(recorder)), CSoundManager::kInitOk);
+        auto wave = fixtures::PcmWave(fixtures::PatternPcm(4410, 2), 2, 44100);
+        CSoundBuffer buffer;
+        ASSERT_EQ(manager.CreateBuffer(&buffer, wave.data(), static_cast<uint32_t>(wave.size()), 1),
+                  0);
+        ASSERT_EQ(buffer.Play(0), CSoundBuffer::kPlayed);
+        for (int i = 0; i < 300 && (buffer.IsPlaying() || capture->FramesWritten() < 8820); ++i)
+            SleepMs(10);
+        buffer.Release();
+    }
+    const auto file = testsupport::ReadSoundCapture(dir.File("rt.wav"));
+    ASSERT_TRUE(file.whole) << file.why;
+    EXPECT_GE(file.Find(fixtures::PatternPcm(4410, 2), 0, 1e9), 0) << "the sound is not in it";
+}
+
 TEST(Device, ARecordingThatCannotBeWrittenIsReported) {
     // A folder that does not exist: the device is not opened at all.
     testsupport::TempDir dir;

@@ -14,6 +14,16 @@
 
 namespace testsupport {
 
+// The title's normal menu, each item by its middle, as input lines name a point.
+namespace title_menu {
+inline constexpr const char* kNewGame = "680 293";
+inline constexpr const char* kLoad = "680 345";
+inline constexpr const char* kPictureGallery = "680 397";
+inline constexpr const char* kRecollection = "680 449";
+inline constexpr const char* kMusicGallery = "680 501";
+inline constexpr const char* kQuit = "680 553";
+}  // namespace title_menu
+
 class DemoRuns {
 public:
     // Without movies the opening goes straight to the logos and the title's menu is up by frame

@@ -1,0 +1,71 @@
+// The whole-frame kernels of the transitions that redraw the screen on every frame (the radial
+// sweep's and the sliding gradient's weight maps, the ripple, the grey noise), at the same
+// levels as the row kernels (pixel_kernels.h): the plain reference one pixel or block at a time,
+// and faster versions that give its bytes exactly.
+#pragma once
+
+#include <cstdint>
+
+#include "effects/pixel_kernels.h"
+#include "platform/pixel_view.h"
+
+namespace tessaroy {
+
+// What the radial sweep's map is made from: `source` holds one entry per pixel of the map
+// (width x height, row-major) or is null, read as 0; `ramp` the weight of d = 0..1023 at
+// ramp[d * rampStride], or null for the plain ramp (0 below 512, (d - 512) >> 1 above).
+struct CircleMapInput {
+    const int16_t* source = nullptr;
+    const uint8_t* ramp = nullptr;
+    int32_t rampStride = 0;
+    int64_t v = 0;  // added to every entry, the sum clamped to 0..1023
+};
+
+// The ripple's tables: sine[i] for i in 0..1023, offsets[s * 256 + a] for s, a in 0..255, and
+// rings: the ring number of every pixel of the destination (its width x height, row-major).
+// blocks, when given, holds the same numbers AND 1023 for the top-left pixels of the 2 x 2
+// blocks only, (width + 1) / 2 to a row: a twelfth of the memory to read.
+struct RippleInput {
+    const int32_t* sine = nullptr;
+    const int16_t* offsets = nullptr;
+    const int32_t* rings = nullptr;
+    const uint16_t* blocks = nullptr;
+    // When given, the shift of each ring number 0..1023 at this phase and amplitude
+    // (RippleShifts), which the fast levels then need not make again.
+    const int32_t* shifts = nullptr;
+    int32_t amplitude = 0;  // 0..255
+    int32_t phase = 0;
+};
+
+struct TransitionKernels {
+    // Every 4 x 4 block of the map takes the weight of its top-left pixel's entry (blocks at the
+    // right and bottom edges are clipped).
+    void (*circleMap)(const PlaneView& map, const CircleMapInput& in);
+    // The gradient placed at offset o along the travel axis (x when horizontal, else y): where
+    // it covers the map its bytes (0 where the picture does not reach), behind it 255 and ahead
+    // of it 0 when it moves forward (toward larger x or y), the other way round when not.
+    void (*slideMap)(const PlaneView& map, const PlaneView& gradient, int32_t o, bool horizontal,
+                     bool forward);
+    // Every 2 x 2 block at even (x, y) of dst is copied from src at (x', y), x' = x +
+    // offsets[sine[(rings[y][x] + phase) & 1023] * 256 + amplitude] clamped to 0..w - 2; the
+    // blocks of an odd last column or row are cut to one pixel. dst is at least 2 pixels wide,
+    // src at least as large as dst and in the same format.
+    void (*ripple)(const PixelView& dst, const PixelView& src, const RippleInput& in);
+    // Grey noise, two equal pixels per value of the generator state = state * 1103515245 +
+    // 12345 (the grey is bits 16..23), row by row; an odd last column is left. The format is a
+    // known one. Answers the state after the last value.
+    uint32_t (*noise)(const PixelView& dst, uint32_t state);
+};
+
+// offsets[sine[(k + phase) & 1023] * 256 + amplitude] for every ring number k.
+void RippleShifts(const RippleInput& in, int32_t (&shift)[1024]);
+
+// The kernels of the level the row kernels use now (ActiveKernelLevel).
+const TransitionKernels& ActiveTransitionKernels();
+const TransitionKernels& TransitionKernelsFor(KernelLevel level);
+
+extern const TransitionKernels kReferenceTransitionKernels;
+extern const TransitionKernels kSse2TransitionKernels;
+extern const TransitionKernels kAvx2TransitionKernels;
+
+}  // namespace tessaroy

@@ -1,0 +1,171 @@
+// The vector levels of the whole-frame transition kernels give the reference's bytes exactly:
+// in every pixel format, at odd and even sizes, with rows padded beyond the picture (the padding
+// must stay as it was), with shifts and sums that run past the edges and clamps.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <numbers>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "effects/transition_kernels.h"
+
+using namespace tessaroy;
+
+namespace {
+
+// A picture or plane of random bytes whose rows are `pad` bytes longer than needed.
+struct Buffer {
+    std::vector<uint8_t> bytes;
+    int32_t pitch = 0;
+    Buffer(std::mt19937& rng, int32_t rowBytes, int32_t rows, int32_t pad = 5)
+        : bytes(size_t(rowBytes + pad) * size_t(rows) + 1), pitch(rowBytes + pad) {
+        for (auto& b : bytes) b = uint8_t(rng());
+    }
+    PixelView Pixels(int32_t w, int32_t h, int32_t format) {
+        return {bytes.data(), w, h, pitch, format};
+    }
+    PlaneView Plane(int32_t w, int32_t h) { return {bytes.data(), w, h, pitch}; }
+};
+
+class TransitionKernelAgreement : public ::testing::TestWithParam<KernelLevel> {
+protected:
+    void SetUp() override {
+        if (!KernelLevelSupported(GetParam())) GTEST_SKIP() << "processor lacks this level";
+    }
+    const TransitionKernels& Tested() const { return TransitionKernelsFor(GetParam()); }
+    const TransitionKernels& Reference() const { return kReferenceTransitionKernels; }
+    std::mt19937 rng{2024};
+};
+
+const int32_t kFormats[] = {kPixelFormat555, kPixelFormat565, kPixelFormat888, kPixelFormat8888,
+                            kPixelFormatDib};
+
+TEST_P(TransitionKernelAgreement, NoiseMakesTheSameGreysAndLeavesTheSameState) {
+    for (int32_t format : kFormats)
+        for (int32_t w : {1, 2, 3, 7, 8, 9, 16, 17, 31, 33, 64, 67})
+            for (int32_t h : {1, 3}) {
+                const uint32_t state = uint32_t(rng());
+                Buffer want(rng, w * BytesPerPixel(format), h);
+                Buffer got = want;
+                const uint32_t wantState = Reference().noise(want.Pixels(w, h, format), state);
+                const uint32_t gotState = Tested().noise(got.Pixels(w, h, format), state);
+                ASSERT_EQ(got.bytes, want.bytes) << format << " " << w << "x" << h;
+                ASSERT_EQ(gotState, wantState) << format << " " << w << "x" << h;
+            }
+}
+
+TEST_P(TransitionKernelAgreement, RippleCopiesTheSameBlocks) {
+    std::vector<int32_t> sine(1024);
+    for (int32_t i = 0; i < 1024; ++i)
+        sine[size_t(i)] =
+            int32_t(std::trunc((std::sin(i * 2 * std::numbers::pi / 1024) + 1) * 127));
+    std::vector<int16_t> offsets(256 * 256);
+    for (int32_t s = 0; s < 256; ++s)
+        for (int32_t a = 0; a < 256; ++a)
+            offsets[size_t(s) * 256 + a] = int16_t(a * (s - 128) / 255);
+    for (int32_t format : {kPixelFormat565, kPixelFormat888, kPixelFormat8888})
+        for (int32_t w : {2, 3, 5, 16, 17, 40})
+            for (int32_t h : {1, 2, 5}) {
+                // Ring numbers of either sign and beyond 1023; a source larger than the screen.
+                std::vector<int32_t> rings(size_t(w) * h);
+                for (auto& r : rings) r = int32_t(rng() % 5000) - 2500;
+                // The same rings as the blocks' top-left numbers AND 1023.
+                std::vector<uint16_t> blocks;
+                for (int32_t y = 0; y < h; y += 2)
+                    for (int32_t x = 0; x < w; x += 2)
+                        blocks.push_back(uint16_t(rings[size_t(y) * w + x] & 1023));
+                const int32_t bpp = BytesPerPixel(format);
+                Buffer src(rng, (w + 3) * bpp, h + 2);
+                for (int32_t amplitude : {0, 1, 130, 255})
+                    for (int32_t phase : {0, -7, -100000, 4321}) {
+                        RippleInput in;
+                        in.sine = sine.data();
+                        in.offsets = offsets.data();
+                        in.rings = rings.data();
+                        in.amplitude = amplitude;
+                        in.phase = phase;
+                        int32_t shifts[1024];
+                        RippleShifts(in, shifts);
+                        Buffer want(rng, w * bpp, h);
+                        Buffer start = want;
+                        Reference().ripple(want.Pixels(w, h, format),
+                                           src.Pixels(w + 3, h + 2, format), in);
+                        // The fast kernel from the full rings, from the block numbers, and from
+                        // those with the shifts made beforehand.
+                        for (int32_t given = 0; given < 3; ++given) {
+                            Buffer got = start;
+                            in.blocks = given > 0 ? blocks.data() : nullptr;
+                            in.shifts = given > 1 ? shifts : nullptr;
+                            Tested().ripple(got.Pixels(w, h, format),
+                                            src.Pixels(w + 3, h + 2, format), in);
+                            ASSERT_EQ(got.bytes, want.bytes)
+                                << format << " " << w << "x" << h << " a " << amplitude << " p "
+                                << phase << " given " << given;
+                        }
+                    }
+            }
+}
+
+TEST_P(TransitionKernelAgreement, CircleMapGivesEveryBlockTheSameWeight) {
+    std::vector<uint8_t> ramp(1024 * 3);
+    for (auto& b : ramp) b = uint8_t(rng());
+    for (int32_t w : {1, 3, 4, 5, 9, 17})
+        for (int32_t h : {1, 4, 6, 11}) {
+            // Entries over the whole 16-bit range, so that sums fall below 0 and above 1023.
+            std::vector<int16_t> source(size_t(w) * h);
+            for (auto& s : source) s = int16_t(rng());
+            for (int64_t v : {int64_t(-1) << 40, int64_t(-40000), int64_t(-600), int64_t(0),
+                              int64_t(300), int64_t(1023), int64_t(50000), int64_t(1) << 40})
+                for (int32_t kind = 0; kind < 3; ++kind) {
+                    // A table with its ramp, a table without one, no table at all.
+                    CircleMapInput in;
+                    in.v = v;
+                    if (kind < 2) in.source = source.data();
+                    if (kind == 0) in.ramp = ramp.data(), in.rampStride = 3;
+                    Buffer want(rng, w, h);
+                    Buffer got = want;
+                    Reference().circleMap(want.Plane(w, h), in);
+                    Tested().circleMap(got.Plane(w, h), in);
+                    ASSERT_EQ(got.bytes, want.bytes) << w << "x" << h << " v " << v << " " << kind;
+                }
+        }
+}
+
+TEST_P(TransitionKernelAgreement, SlideMapPlacesTheGradientTheSameWay) {
+    struct Size {
+        int32_t w, h;
+    };
+    for (Size map : {Size{1, 1}, Size{7, 5}, Size{16, 9}, Size{33, 4}})
+        // A gradient smaller than the map, larger, and none.
+        for (Size grad : {Size{map.w - 1, map.h - 1}, Size{map.w + 2, map.h + 3}, Size{0, 0}}) {
+            Buffer gradient(rng, std::max(grad.w, 1), std::max(grad.h, 1));
+            const PlaneView g =
+                grad.w > 0 && grad.h > 0 ? gradient.Plane(grad.w, grad.h) : PlaneView{};
+            for (bool horizontal : {false, true})
+                for (bool forward : {false, true}) {
+                    const int32_t span = horizontal ? map.w : map.h;
+                    for (int32_t o = -span - 2; o <= span + 2; ++o) {
+                        Buffer want(rng, map.w, map.h);
+                        Buffer got = want;
+                        Reference().slideMap(want.Plane(map.w, map.h), g, o, horizontal, forward);
+                        Tested().slideMap(got.Plane(map.w, map.h), g, o, horizontal, forward);
+                        ASSERT_EQ(got.bytes, want.bytes)
+                            << map.w << "x" << map.h << " gradient " << grad.w << "x" << grad.h
+                            << " o " << o << " h " << horizontal << " f " << forward;
+                    }
+                }
+        }
+}
+
+std::string LevelName(const ::testing::TestParamInfo<KernelLevel>& info) {
+    return info.param == KernelLevel::kAvx2 ? "Avx2" : "Sse2";
+}
+
+INSTANTIATE_TEST_SUITE_P(Vector, TransitionKernelAgreement,
+                         ::testing::Values(KernelLevel::kSse2, KernelLevel::kAvx2), LevelName);
+
+}  // namespace
