@@ -156,7 +156,9 @@ void CTaskViewer::LayerInformation() {
 void CTaskViewer::ThumbnailSize(int32_t w, int32_t h, int32_t* tw, int32_t* th) {
     *tw = *th = 0;
     if (w <= 0 || h <= 0) return;
-    if (w > h) {
+    // Wider than the area's 4:3 fills its width, anything else its height: a picture only a
+    // little wider than high (700 x 600) would otherwise come out taller than 90.
+    if (int64_t{w} * kThumbnailH >= int64_t{h} * kThumbnailW) {
         *tw = kThumbnailW;
         *th = static_cast<int32_t>(int64_t{h} * kThumbnailW / w);
     } else {

@@ -195,7 +195,8 @@ TEST_F(TaskViewerTest, ThumbnailSizesKeepTheAspectInsideTheArea) {
     struct Case {
         int32_t w, h, tw, th;
     } cases[] = {{800, 600, 120, 90}, {1600, 600, 120, 45}, {300, 400, 67, 90},
-                 {50, 50, 90, 90},    {1, 1000, 0, 90},     {0, 10, 0, 0}};
+                 {50, 50, 90, 90},    {1, 1000, 0, 90},     {0, 10, 0, 0},
+                 {700, 600, 105, 90}, {121, 120, 90, 90}};
     for (const Case& c : cases) {
         int32_t tw = -1, th = -1;
         CTaskViewer::ThumbnailSize(c.w, c.h, &tw, &th);

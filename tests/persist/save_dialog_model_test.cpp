@@ -37,6 +37,9 @@ public:
     void Warn(std::string_view text, std::string_view caption) override {
         boxes.push_back(Utf(caption) + "|" + Utf(text));
     }
+    bool SaveSlot(int32_t slot, const SlotInfo& info) override {
+        return !failSaves && CGameSaveHost::SaveSlot(slot, info);
+    }
     std::optional<uint32_t> ChooseColour(uint32_t initial) override {
         offeredColour = initial;
         return colour;
@@ -56,6 +59,7 @@ public:
     std::optional<uint32_t> colour;
     uint32_t offeredColour = 0;
     int minute = 0;
+    bool failSaves = false;
 };
 
 class SaveDialogTest : public ::testing::Test {
@@ -136,6 +140,24 @@ TEST_F(SaveDialogTest, SaveModeActions) {
         std::vector<std::string> boxes;
         std::function<void()> check;
     } steps[] = {
+        {"a save that cannot be written leaves the row and the last slot alone",
+         [&] {
+             host->failSaves = true;
+             settings->lastSlot = 7;
+             model->SelectRow(2);
+             model->Act(true);
+             host->failSaves = false;
+             host->minute = 0;
+         },
+         {true},
+         {"セーブ|セーブしてもよろしいですか"},
+         [&] {
+             EXPECT_FALSE(model->Slot(3).used);
+             EXPECT_EQ(model->Slot(3).dateShown, "0000 00/00 00:00");
+             EXPECT_EQ(settings->lastSlot, 7);
+             EXPECT_EQ(model->SingleSlot(), 3);
+             EXPECT_FALSE(model->Closed());
+         }},
         {"save into slot 3",
          [&] {
              model->SelectRow(2);

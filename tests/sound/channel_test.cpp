@@ -137,6 +137,16 @@ TEST_F(Channels, FadeInRisesFromMinus5000ToTheVolumeInAboutTheDuration) {
     Frame();
     EXPECT_FALSE(tasks.HasTask(&c));  // the fade task exists only while a fade runs
     EXPECT_TRUE(c.IsPlaying());
+
+    // Below 0 dB the rise passes the volume before its span is done: it stops there.
+    c.ApplyVolume(-2000);
+    c.FadeIn(2, "bgm.wav", 1, 0, 1000);
+    for (elapsed = 0; c.Fading() && elapsed < 3000; elapsed += 33) {
+        Frame();
+        EXPECT_LE(DeviceVolume(c), -2000);
+    }
+    EXPECT_FALSE(c.Fading());
+    EXPECT_EQ(DeviceVolume(c), -2000);
 }
 
 TEST_F(Channels, FadeOutEndsWhenTheDropReaches5000AndStops) {

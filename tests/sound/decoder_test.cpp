@@ -340,3 +340,32 @@ INSTANTIATE_TEST_SUITE_P(Formats, CompressedWave,
                                            "libgsm_ms"));
 
 }  // namespace
+
+TEST(OggVorbis, ChainedStreamsEndWhereTheFormatChangesAndEmptyOnesStopLooping) {
+    // A second link in another format is not played as if it were the first.
+    const uint32_t frames = 3000;
+    auto chained = fixtures::OggVorbis(fixtures::SinePcm(frames, 2, 44100, 440, 12000), 2, 44100);
+    auto other =
+        fixtures::OggVorbis(fixtures::SinePcm(2000, 1, 22050, 300, 12000), 1, 22050, 0.4f, 99);
+    chained.insert(chained.end(), other.begin(), other.end());
+    COggVorbis reader;
+    ASSERT_EQ(reader.Open(chained.data(), static_cast<uint32_t>(chained.size())),
+              COggVorbis::kOpenOk);
+    EXPECT_EQ(reader.TotalPcmBytes(), frames * 4ull);
+    std::vector<uint8_t> out(frames * 4 + 8000, 0xAA);
+    EXPECT_EQ(reader.CopyPcm(out.data(), static_cast<uint32_t>(out.size()), 0), COggVorbis::kEnd);
+    for (size_t i = frames * 4; i < out.size(); ++i) ASSERT_EQ(out[i], 0) << i;
+    std::vector<uint8_t> all;
+    reader.ClearCarry();
+    ASSERT_EQ(reader.Seek(0), 0);
+    EXPECT_TRUE(reader.DecodeAll(&all, 1u << 20));
+    EXPECT_EQ(all.size(), frames * 4ull);
+
+    // A stream with no samples ends a looping request instead of seeking back for ever.
+    auto empty = fixtures::OggVorbis({}, 1, 22050);
+    ASSERT_EQ(reader.Open(empty.data(), static_cast<uint32_t>(empty.size())), COggVorbis::kOpenOk);
+    std::vector<uint8_t> silence(4000, 0xAA);
+    EXPECT_EQ(reader.CopyPcm(silence.data(), static_cast<uint32_t>(silence.size()), 1),
+              COggVorbis::kEnd);
+    EXPECT_EQ(silence, std::vector<uint8_t>(4000, 0));
+}

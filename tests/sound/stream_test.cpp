@@ -84,6 +84,27 @@ TEST_F(Stream, WithoutLoopItGoesSilentAndStopsItselfOnTheThirdRefillAfterTheEnd)
     Expect(pcm, length, at, kHalf, false);
 }
 
+TEST_F(Stream, AnEndInTheWrappedPartOfARefillCountsAsTheEnd) {
+    // Refills of 30000 frames into the 44100-frame ring: the second wraps round the ring's end,
+    // and the sound ends inside its wrapped part.
+    const uint32_t length = 44100 + 30000 + 14100 + 5000;
+    auto pcm = fixtures::PatternPcm(length, 2);
+    auto wave = fixtures::PcmWave(pcm, 2, 44100);
+    ASSERT_EQ(
+        rig.Manager().CreateBuffer(&buffer, wave.data(), static_cast<uint32_t>(wave.size()), 2), 0);
+    int ended = 0;
+    buffer.SetEndHook([&](uint32_t) { ++ended; }, 0);
+    ASSERT_EQ(buffer.Play(0), CSoundBuffer::kPlayed);
+    uint64_t at = 0;
+    // Ends seen at refills 2 and 3; the third, at refill 4, stops the buffer.
+    for (int refill = 1; refill <= 4; ++refill) {
+        Expect(pcm, length, at, 30000, false);
+        time.Advance(500);
+        EXPECT_EQ(buffer.IsPlaying(), refill < 4) << refill;
+    }
+    EXPECT_EQ(ended, 1);
+}
+
 TEST_F(Stream, EightBitPcmEndsInSilence) {
     // Mono and stereo: the mixer widens a byte b to (b - 128) * 256 on both sides.
     for (int channels : {1, 2}) {

@@ -89,7 +89,7 @@ std::vector<uint8_t> Pcm8Wave(const std::vector<uint8_t>& samples, int channels,
 }
 
 std::vector<uint8_t> OggVorbis(const std::vector<int16_t>& samples, int channels, uint32_t rate,
-                               float quality) {
+                               float quality, int serial) {
     std::vector<uint8_t> out;
     vorbis_info vi;
     vorbis_info_init(&vi);
@@ -104,7 +104,7 @@ std::vector<uint8_t> OggVorbis(const std::vector<int16_t>& samples, int channels
     vorbis_analysis_init(&vd, &vi);
     vorbis_block_init(&vd, &vb);
     ogg_stream_state os;
-    ogg_stream_init(&os, 1234);
+    ogg_stream_init(&os, serial);
     ogg_packet header, comm, code;
     vorbis_analysis_headerout(&vd, &vc, &header, &comm, &code);
     ogg_stream_packetin(&os, &header);

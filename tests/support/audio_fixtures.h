@@ -24,8 +24,9 @@ std::vector<uint8_t> WaveFile(const std::vector<uint8_t>& fmtChunk,
 std::vector<uint8_t> PcmWave(const std::vector<int16_t>& samples, int channels, uint32_t rate);
 std::vector<uint8_t> Pcm8Wave(const std::vector<uint8_t>& samples, int channels, uint32_t rate);
 
+// Files of different serial numbers put end to end make a chained stream.
 std::vector<uint8_t> OggVorbis(const std::vector<int16_t>& samples, int channels, uint32_t rate,
-                               float quality = 0.4f);
+                               float quality = 0.4f, int serial = 1234);
 
 // Raw Layer III frames (no tags): MPEG-1, or MPEG-2 and 2.5 at the rates below 32,000 Hz.
 // Empty when the encoder is missing.
