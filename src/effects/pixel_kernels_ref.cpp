@@ -201,15 +201,16 @@ void Bright16(uint8_t* d, const uint8_t* s, int32_t w, int32_t level, int32_t fo
 
 void BrightBytes(uint8_t* d, const uint8_t* s, int32_t bytes, int32_t level) {
     const uint32_t g = static_cast<uint32_t>(level);
-    for (int32_t i = 0; i < bytes; ++i) d[i] = static_cast<uint8_t>(std::min<uint32_t>(s[i] + g, 255));
+    for (int32_t i = 0; i < bytes; ++i)
+        d[i] = static_cast<uint8_t>(std::min<uint32_t>(s[i] + g, 255));
 }
 
 }  // namespace ref
 
 const PixelKernels kReferenceKernels = {
-    ref::Alpha16,    ref::AlphaPlain, ref::AlphaMmx, ref::Cross16Plain, ref::Cross16Mmx,
-    ref::CrossPlain, ref::CrossMmx,   ref::Map16,    ref::MapPlain,     ref::MapMmx,
-    ref::Key16,      ref::Key24,      ref::Key32,    ref::Tint16,       ref::TintBytes,
+    ref::Alpha16,    ref::AlphaPlain,  ref::AlphaMmx, ref::Cross16Plain, ref::Cross16Mmx,
+    ref::CrossPlain, ref::CrossMmx,    ref::Map16,    ref::MapPlain,     ref::MapMmx,
+    ref::Key16,      ref::Key24,       ref::Key32,    ref::Tint16,       ref::TintBytes,
     ref::Bright16,   ref::BrightBytes,
 };
 

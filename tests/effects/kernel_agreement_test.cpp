@@ -95,9 +95,10 @@ TEST_P(KernelAgreement, SixteenBitKernels) {
         });
         // Levels whose grey fields are 0, 1 and the maximum; from another row and in place.
         for (int32_t level : {0, 7, 8, 100, 247, 255}) {
-            Check("bright16 " + n, 2, [f, level](const PixelKernels& k, Rows& r, int32_t w, int32_t o) {
-                k.bright16(r.d.data() + 2 * o, r.s.data() + 2 * o, w, level, f);
-            });
+            Check("bright16 " + n, 2,
+                  [f, level](const PixelKernels& k, Rows& r, int32_t w, int32_t o) {
+                      k.bright16(r.d.data() + 2 * o, r.s.data() + 2 * o, w, level, f);
+                  });
             Check("bright16 in place " + n, 2,
                   [f, level](const PixelKernels& k, Rows& r, int32_t w, int32_t o) {
                       k.bright16(r.d.data() + 2 * o, r.d.data() + 2 * o, w, level, f);
