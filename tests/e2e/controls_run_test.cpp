@@ -192,6 +192,8 @@ TEST_F(ControlsRun, ALoadInARainySceneBringsBackItsCharactersItsRainAndItsMusic)
     // Loaded: the same scene, the rain falling again (with drops of its own).
     EXPECT_EQ(DifferencesBesidesRain(saved, loaded), 0) << "the loaded scene is not the saved one";
     EXPECT_GT(RainDrops(loaded), 50) << "no rain after the load";
+    // As heavy as it was saved (300 drops), not the 120 a restart begins with.
+    EXPECT_GT(RainDrops(loaded) * 2, RainDrops(saved)) << "the saved rain power is lost";
     // The next click: page 3, the second character gone as the story says.
     EXPECT_EQ(next.At(180, 270), kRed);
     EXPECT_EQ(next.At(580, 270), kGround);
