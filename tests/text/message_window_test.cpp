@@ -93,6 +93,10 @@ TEST(MessagePageLayout, CellsOfTextTable) {
          32,
          {{30, 6 * 26, LineY(1), 0}, {31, 6 * 26 + 1, LineY(1), 25}}},
         {"a lone lead byte at the end ends the text", GameText("あ") + "\x82", 1, {{0, 0, 2, 25}}},
+        {"a lead byte before a terminator ends the text there",
+         std::string("a\x82\0b", 4),
+         1,
+         {{0, 0, 2, 12}}},
         {"text ends at a terminator", std::string("ab\0cd", 5), 2, {{1, 13, 2, 12}}},
         {"an open brace without its close is a character", "{ab", 3, {{0, 0, 2, 12}}},
     };
