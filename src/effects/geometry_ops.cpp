@@ -150,9 +150,11 @@ SpanSource SourceOf(const uint8_t* pixels, int32_t w, int32_t h, int32_t pitch, 
 
 // Every destination row of the mapping, cut to the columns whose source positions lie inside
 // the source, handed to span(y, first column, count, u, v) with the positions of its first
-// column; du and dv of a one-pixel span do not matter and are given as 0.
-template <typename SpanFn>
-void ScanSpans(const Mapping& mp, int32_t w, int32_t h, int32_t sw, int32_t sh, SpanFn span) {
+// column; du and dv of a one-pixel span do not matter and are given as 0. rowDone(y) follows
+// each row, with or without a span.
+template <typename SpanFn, typename RowFn>
+void ScanSpans(const Mapping& mp, int32_t w, int32_t h, int32_t sw, int32_t sh, SpanFn span,
+               RowFn rowDone) {
     const int64_t maxU = int64_t{sw} << 16, maxV = int64_t{sh} << 16;
     for (int32_t r = 0; r < h; ++r) {
         const int64_t u = mp.u + r * mp.duRow, v = mp.v + r * mp.dvRow;
@@ -160,7 +162,13 @@ void ScanSpans(const Mapping& mp, int32_t w, int32_t h, int32_t sw, int32_t sh, 
         Narrow(u, mp.duCol, maxU, &lo, &hi);
         Narrow(v, mp.dvCol, maxV, &lo, &hi);
         if (lo < hi) span(r, lo, hi - lo, uint32_t(u + lo * mp.duCol), uint32_t(v + lo * mp.dvCol));
+        rowDone(r);
     }
+}
+
+template <typename SpanFn>
+void ScanSpans(const Mapping& mp, int32_t w, int32_t h, int32_t sw, int32_t sh, SpanFn span) {
+    ScanSpans(mp, w, h, sw, sh, span, [](int32_t) {});
 }
 
 // The whirl's 2 x 2 blocks of one block row, each read at its byte offset from the source's
@@ -187,6 +195,12 @@ RotateTrace LastRotateTrace() {
 
 int32_t RotateBlt(const PixelView& dst, int32_t dx, int32_t dy, int32_t cx, int32_t cy,
                   const PixelView& src, int32_t angle, float m, FrameRect* dirty) {
+    return RotateBltRows(dst, dx, dy, cx, cy, src, angle, m, dirty, {});
+}
+
+int32_t RotateBltRows(const PixelView& dst, int32_t dx, int32_t dy, int32_t cx, int32_t cy,
+                      const PixelView& src, int32_t angle, float m, FrameRect* dirty,
+                      const std::function<void(int32_t y)>& rowDone) {
     angle &= 1023;
     if (!dst.Empty() && !src.Empty() && m > 0 && SameRules(dst.format, src.format) &&
         IsKnownPixelFormat(dst.format)) {
@@ -194,6 +208,8 @@ int32_t RotateBlt(const PixelView& dst, int32_t dx, int32_t dy, int32_t cx, int3
     }
     if (src.width > kSpanSide || src.height > kSpanSide) {
         ref::RotateBlt(dst, dx, dy, cx, cy, src, angle, m, &g_lastTrace);
+        if (rowDone)
+            for (int32_t y = 0; y < dst.height; ++y) rowDone(y);
     } else {
         int32_t left = 10000, top = 10000, right = -10000, bottom = -10000;
         if (!dst.Empty() && !src.Empty() && m > 0 && SameRules(dst.format, src.format) &&
@@ -209,7 +225,12 @@ int32_t RotateBlt(const PixelView& dst, int32_t dx, int32_t dy, int32_t cx, int3
                                        n > 1 ? uint32_t(mp.dvCol) : 0, n);
                           left = std::min(left, x), top = std::min(top, y);
                           right = std::max(right, x + n), bottom = std::max(bottom, y + 1);
+                      },
+                      [&](int32_t y) {
+                          if (rowDone) rowDone(y);
                       });
+        } else if (rowDone) {
+            for (int32_t y = 0; y < dst.height; ++y) rowDone(y);
         }
         g_lastTrace = {angle, right - left, bottom - top, TruncToInt(m)};
     }
