@@ -39,6 +39,11 @@ struct PixelKernels {
                    int32_t format);
     void (*tintBytes)(uint8_t* d, int32_t w, int32_t rate, uint8_t red, uint8_t green, uint8_t blue,
                       int32_t bpp);
+    // d = s brightened by a level 0..255, saturating (d may be s): each field of a 16-bit pixel
+    // gains the level's field of the grey Pack16(level, level, level) and bit 15 of 555 is
+    // cleared; every byte of the other formats (the fourth of 8888 too) gains the level.
+    void (*bright16)(uint8_t* d, const uint8_t* s, int32_t w, int32_t level, int32_t format);
+    void (*brightBytes)(uint8_t* d, const uint8_t* s, int32_t bytes, int32_t level);
 };
 
 enum class KernelLevel : int32_t { kReference = 0, kSse2 = 1, kAvx2 = 2 };

@@ -13,13 +13,10 @@ namespace tessaroy {
 namespace {
 
 // Shuffle indices that spread pixel weights over their bytes: for 32-bit pixels one vector of
-// eight pixels; for 24-bit pixels three vectors of 32 pixels, each 128-bit lane reading either
-// the low or the high sixteen weights.
-// The wide tables put one weight in each 16-bit lane, the weight of the lane's even byte (e) or
-// odd byte (o), either alone (high byte zero) or doubled (w * 257).
+// eight pixels. The wide tables put one weight in each 16-bit lane, the weight of the lane's even
+// byte (e) or odd byte (o), either alone (high byte zero) or doubled (w * 257).
 struct Spread {
     alignas(32) std::array<uint8_t, 32> four;
-    alignas(32) std::array<std::array<uint8_t, 32>, 3> three;
     alignas(32) std::array<std::array<uint8_t, 32>, 2> fourWide;  // [doubled]
     alignas(32) std::array<std::array<std::array<std::array<uint8_t, 32>, 3>, 2>,
                            2> threeWide;  // [doubled][odd][vector]
@@ -27,8 +24,6 @@ struct Spread {
 constexpr Spread MakeSpread() {
     Spread s{};
     for (int k = 0; k < 32; ++k) s.four[k] = static_cast<uint8_t>((k / 4) % 4);
-    for (int j = 0; j < 3; ++j)
-        for (int k = 0; k < 32; ++k) s.three[j][k] = static_cast<uint8_t>(((32 * j + k) / 3) % 16);
     for (int dup = 0; dup < 2; ++dup)
         for (int lane = 0; lane < 16; ++lane) {
             s.fourWide[dup][2 * lane] = static_cast<uint8_t>(lane / 2);
@@ -67,6 +62,9 @@ struct Isa {
     // mask ? b : a, per byte.
     static V Select(V mask, V a, V b) { return _mm256_blendv_epi8(a, b, mask); }
     static V And(V a, V b) { return _mm256_and_si256(a, b); }
+    static V Eq16(V a, V b) { return _mm256_cmpeq_epi16(a, b); }
+    // ~a & b.
+    static V AndNot(V a, V b) { return _mm256_andnot_si256(a, b); }
     static V Or(V a, V b) { return _mm256_or_si256(a, b); }
     template <int N>
     static V Sll(V a) {
@@ -129,16 +127,6 @@ struct Isa {
         const __m128i a8 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(a));
         const V both = _mm256_set_m128i(_mm_srli_si128(a8, 4), a8);
         return _mm256_shuffle_epi8(both, Load(kSpread.four.data()));
-    }
-    // Vector j of 32 pixels of 24 bits: the lanes of vector 0 read the low sixteen weights,
-    // vector 1 low then high, vector 2 high.
-    template <int J>
-    static V Weights3(const uint8_t* weights) {
-        const V a = Load(weights);
-        const V src = J == 0   ? _mm256_permute2x128_si256(a, a, 0x00)
-                      : J == 1 ? a
-                               : _mm256_permute2x128_si256(a, a, 0x11);
-        return _mm256_shuffle_epi8(src, Load(kSpread.three[J].data()));
     }
 };
 

@@ -1,6 +1,8 @@
 // The reference row kernels: one pixel (or one byte) at a time, exactly as the formulas read.
 #include "effects/pixel_kernels_ref.h"
 
+#include <algorithm>
+
 #include "effects/blend_tables.h"
 #include "effects/pixel_format_rules.h"
 #include "effects/pixel_kernels.h"
@@ -184,12 +186,32 @@ void TintBytes(uint8_t* d, int32_t w, int32_t rate, uint8_t red, uint8_t green, 
             d[c] = static_cast<uint8_t>(t.complement[(d[c] << 8) | r] + add[c]);
 }
 
+void Bright16(uint8_t* d, const uint8_t* s, int32_t w, int32_t level, int32_t format) {
+    const Layout16& l = LayoutOf(format);
+    const uint32_t g = static_cast<uint32_t>(level);
+    const uint32_t grey = Pack16(format, g, g, g);
+    for (int32_t i = 0; i < w; ++i) {
+        const uint32_t p = Load16(s + 2 * i);
+        uint32_t out = 0;
+        for (const Field16& f : {l.red, l.green, l.blue})
+            out |= std::min(f.Get(p) + f.Get(grey), f.Max()) << f.shift;
+        Store16(d + 2 * i, static_cast<uint16_t>(out));
+    }
+}
+
+void BrightBytes(uint8_t* d, const uint8_t* s, int32_t bytes, int32_t level) {
+    const uint32_t g = static_cast<uint32_t>(level);
+    for (int32_t i = 0; i < bytes; ++i)
+        d[i] = static_cast<uint8_t>(std::min<uint32_t>(s[i] + g, 255));
+}
+
 }  // namespace ref
 
 const PixelKernels kReferenceKernels = {
-    ref::Alpha16,    ref::AlphaPlain, ref::AlphaMmx, ref::Cross16Plain, ref::Cross16Mmx,
-    ref::CrossPlain, ref::CrossMmx,   ref::Map16,    ref::MapPlain,     ref::MapMmx,
-    ref::Key16,      ref::Key24,      ref::Key32,    ref::Tint16,       ref::TintBytes,
+    ref::Alpha16,    ref::AlphaPlain,  ref::AlphaMmx, ref::Cross16Plain, ref::Cross16Mmx,
+    ref::CrossPlain, ref::CrossMmx,    ref::Map16,    ref::MapPlain,     ref::MapMmx,
+    ref::Key16,      ref::Key24,       ref::Key32,    ref::Tint16,       ref::TintBytes,
+    ref::Bright16,   ref::BrightBytes,
 };
 
 }  // namespace tessaroy

@@ -34,6 +34,8 @@ void Tint16(uint8_t* d, int32_t w, int32_t rate, uint8_t red, uint8_t green, uin
             int32_t format);
 void TintBytes(uint8_t* d, int32_t w, int32_t rate, uint8_t red, uint8_t green, uint8_t blue,
                int32_t bpp);
+void Bright16(uint8_t* d, const uint8_t* s, int32_t w, int32_t level, int32_t format);
+void BrightBytes(uint8_t* d, const uint8_t* s, int32_t bytes, int32_t level);
 
 }  // namespace ref
 

@@ -38,6 +38,9 @@ struct Isa {
         return _mm_and_si128(eq, _mm_shuffle_epi32(eq, _MM_SHUFFLE(2, 3, 0, 1)));
     }
     static V And(V a, V b) { return _mm_and_si128(a, b); }
+    static V Eq16(V a, V b) { return _mm_cmpeq_epi16(a, b); }
+    // ~a & b.
+    static V AndNot(V a, V b) { return _mm_andnot_si128(a, b); }
     static V Or(V a, V b) { return _mm_or_si128(a, b); }
     template <int N>
     static V Sll(V a) {
@@ -115,35 +118,6 @@ struct Isa {
         const V x = _mm_cvtsi32_si128(four);
         const V pairs = _mm_unpacklo_epi8(x, x);
         return _mm_unpacklo_epi16(pairs, pairs);
-    }
-    // Vector J of 16 pixels of 24 bits: byte b of the step belongs to pixel b / 3. SSE2 has no
-    // byte shuffle, so each half is summed from the weights times a 0x01 in every byte that
-    // pixel covers (no carries: the weights are bytes).
-    template <int J>
-    static V Weights3(const uint8_t* a) {
-        return _mm_set_epi64x(static_cast<int64_t>(Half<2 * J + 1>(a)),
-                              static_cast<int64_t>(Half<2 * J>(a)));
-    }
-    template <int H>
-    static uint64_t Half(const uint8_t* a) {
-        constexpr int kFirst = 8 * H / 3;  // a half touches at most four pixels
-        return Term<H, kFirst>(a) + Term<H, kFirst + 1>(a) + Term<H, kFirst + 2>(a) +
-               Term<H, kFirst + 3>(a);
-    }
-    template <int H, int P>
-    static uint64_t Term(const uint8_t* a) {
-        constexpr uint64_t kMask = Covered(H, P);
-        if constexpr (kMask == 0) {
-            return 0;
-        } else {
-            return a[P] * kMask;
-        }
-    }
-    static constexpr uint64_t Covered(int h, int p) {
-        uint64_t m = 0;
-        for (int b = 0; b < 8; ++b)
-            if ((8 * h + b) / 3 == p) m |= uint64_t{1} << (8 * b);
-        return m;
     }
 };
 

@@ -261,26 +261,13 @@ int32_t AddBright(const PixelView& dst, const PixelView& src, int32_t level) {
         return kFailed;
     }
     if (!Known(dst.format)) return kDone;
-    const uint32_t g = static_cast<uint32_t>(ClampRate(level));
+    const int32_t g = ClampRate(level);
+    const PixelKernels& k = ActiveKernels();
     for (int32_t y = 0; y < dst.height; ++y) {
-        uint8_t* d = dst.Row(y);
-        const uint8_t* s = src.Row(y);
-        if (Is16Bit(dst.format)) {
-            const Layout16& l = LayoutOf(dst.format);
-            const uint32_t grey = Pack16(dst.format, g, g, g);
-            for (int32_t i = 0; i < dst.width; ++i) {
-                const uint32_t p = Load16(s + 2 * i);
-                uint32_t out = 0;
-                for (const Field16& f : {l.red, l.green, l.blue})
-                    out |= std::min(f.Get(p) + f.Get(grey), f.Max()) << f.shift;
-                Store16(d + 2 * i, static_cast<uint16_t>(out));
-            }
-        } else {
-            // Every byte, the fourth of 8888 included.
-            const int32_t n = dst.width * BytesPerPixel(dst.format);
-            for (int32_t i = 0; i < n; ++i)
-                d[i] = static_cast<uint8_t>(std::min<uint32_t>(s[i] + g, 255));
-        }
+        if (Is16Bit(dst.format))
+            k.bright16(dst.Row(y), src.Row(y), dst.width, g, dst.format);
+        else
+            k.brightBytes(dst.Row(y), src.Row(y), dst.width * BytesPerPixel(dst.format), g);
     }
     return kDone;
 }

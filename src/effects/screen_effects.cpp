@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/error_log.h"
+#include "core/random.h"
 #include "effects/geometry_ops.h"
 #include "effects/pixel_ops.h"
 #include "effects/surface_ops.h"
@@ -101,8 +102,9 @@ void CShakeEffect::Draw(int32_t a) {
         }
         return;
     }
-    // Both ways: a fresh side every frame, the vertical direction by the phase.
-    m_sign = (std::rand() & 1) ? -1 : 1;
+    // Both ways: a fresh side every frame, the vertical direction by the phase. The side comes
+    // from the story's one sequence, which Rnd and the weather draw from too.
+    m_sign = (Rand() & 1) ? -1 : 1;
     const int32_t hx = m_sign * a;
     int32_t movedX;
     if (even) {

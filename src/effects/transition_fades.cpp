@@ -6,6 +6,7 @@
 #include "effects/blend_tables.h"
 #include "effects/pixel_ops.h"
 #include "effects/surface_ops.h"
+#include "effects/transition_kernels.h"
 
 namespace tessaroy {
 
@@ -137,11 +138,7 @@ void CNoiseTransition::FinalDraw() {
 // --- ImageCross ---
 
 uint8_t CImageCrossTransition::Weight(uint8_t g, uint32_t v) {
-    const bool mmx = CurrentBlendPath() == BlendPath::kMmx;
-    if (v < 256) return mmx ? uint8_t((g * v) >> 8) : BlendProduct(g, v);
-    const uint32_t u = std::min<uint32_t>(v - 256, 255);
-    if (mmx) return uint8_t((255 * u + g * (256 - u)) >> 8);
-    return uint8_t(BlendComplement(g, u) + u);
+    return GuideWeight(g, v, CurrentBlendPath() == BlendPath::kMmx);
 }
 
 void CImageCrossTransition::Start(int32_t t, const std::string& guide, CDirectDrawSurface* dst,
@@ -164,17 +161,9 @@ void CImageCrossTransition::StepFrame() {
     const uint32_t steps = Steps(m_timing);
     if (steps == 0) return;
     const uint32_t v = Value(m_timing, steps, 511);
-    uint8_t lut[256];
-    for (uint32_t g = 0; g < 256; ++g) lut[g] = Weight(uint8_t(g), v);
-    const int32_t w = m_map.Width(), h = m_map.Height();
-    for (int32_t y = 0; y < h; ++y) {
-        uint8_t* out = m_map.Row(y);
-        // The guide is read as 0 where it does not reach (a picture of another size).
-        const uint8_t* in = y < m_guide.Height() ? m_guide.Row(y) : nullptr;
-        const int32_t gw = in ? std::min(w, m_guide.Width()) : 0;
-        for (int32_t x = 0; x < gw; ++x) out[x] = lut[in[x]];
-        std::fill(out + gw, out + w, lut[0]);
-    }
+    // The guide is read as 0 where it does not reach (a picture of another size).
+    ActiveTransitionKernels().guideMap(m_map.View(), m_guide.View(), v,
+                                       CurrentBlendPath() == BlendPath::kMmx);
     MapBlend(*m_dst, *m_a, *m_b, m_map);
     if (v == 511) Finish();
 }

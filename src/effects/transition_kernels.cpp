@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "effects/blend_tables.h"
 #include "effects/transition_kernels_fast.h"
 
 namespace tessaroy {
@@ -148,6 +149,13 @@ void Ripple(const PixelView& dst, const PixelView& src, const RippleInput& in) {
 }
 
 }  // namespace fast
+
+uint8_t GuideWeight(uint8_t g, uint32_t v, bool mmx) {
+    if (v < 256) return mmx ? uint8_t((g * v) >> 8) : BlendProduct(g, v);
+    const uint32_t u = std::min<uint32_t>(v - 256, 255);
+    if (mmx) return uint8_t((255 * u + g * (256 - u)) >> 8);
+    return uint8_t(BlendComplement(g, u) + u);
+}
 
 void RippleShifts(const RippleInput& in, int32_t (&shift)[1024]) {
     for (uint32_t k = 0; k < 1024; ++k) {

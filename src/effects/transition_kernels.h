@@ -55,7 +55,15 @@ struct TransitionKernels {
     // 12345 (the grey is bits 16..23), row by row; an odd last column is left. The format is a
     // known one. Answers the state after the last value.
     uint32_t (*noise)(const PixelView& dst, uint32_t state);
+    // Every byte of the map the weight of the guide's byte at the same place at value v
+    // (GuideWeight); where the guide does not reach (or is empty) the weight of 0.
+    void (*guideMap)(const PlaneView& map, const PlaneView& guide, uint32_t v, bool mmx);
 };
+
+// The guide fade's weight of guide byte g at value v (0..511): up to 255 the guide scaled by v,
+// then rising from there to 255 as v - 256 does; `mmx` the packed path's shifts by 256, else
+// the plain path's exact divisions by 255.
+uint8_t GuideWeight(uint8_t g, uint32_t v, bool mmx);
 
 // offsets[sine[(k + phase) & 1023] * 256 + amplitude] for every ring number k.
 void RippleShifts(const RippleInput& in, int32_t (&shift)[1024]);

@@ -90,8 +90,17 @@ uint32_t Noise(const PixelView& dst, uint32_t state) {
     return state;
 }
 
+void GuideMap(const PlaneView& map, const PlaneView& guide, uint32_t v, bool mmx) {
+    for (int32_t y = 0; y < map.height; ++y)
+        for (int32_t x = 0; x < map.width; ++x) {
+            const bool inside = !guide.Empty() && x < guide.width && y < guide.height;
+            map.Row(y)[x] = GuideWeight(inside ? guide.Row(y)[x] : 0, v, mmx);
+        }
+}
+
 }  // namespace
 
-const TransitionKernels kReferenceTransitionKernels = {CircleMap, SlideMap, Ripple, Noise};
+const TransitionKernels kReferenceTransitionKernels = {CircleMap, SlideMap, Ripple, Noise,
+                                                       GuideMap};
 
 }  // namespace tessaroy

@@ -389,8 +389,10 @@ bool CGameMain::StopSkipAndAuto() {
 
 void CGameMain::RunScriptStep() {
     CScriptData& data = *m_ctx.data;
-    // A script may run without ever pausing (a loop of jumps); the frame still ends.
-    for (int32_t guard = 0; guard < 100000; ++guard) {
+    // A script may run without ever pausing (a loop of jumps); the frame still ends, soon enough
+    // that the window keeps answering (a real script pauses within a few hundred statements).
+    constexpr int32_t kStatementsPerFrame = 10000;
+    for (int32_t guard = 0; guard < kStatementsPerFrame; ++guard) {
         if (m_ended) return;
 #if TESSAROY_DEBUG_TOOLS
         const uint32_t index = data.State().position;
@@ -430,7 +432,8 @@ void CGameMain::RunScriptStep() {
                 continue;
         }
     }
-    data.ReportError("more than 100000 statements without a pause; the frame ends here");
+    data.ReportError("more than " + std::to_string(kStatementsPerFrame) +
+                     " statements without a pause; the frame ends here");
 }
 
 void CGameMain::ExecuteCommand() {

@@ -79,7 +79,7 @@ public:
     // The next Init fails with error.
     void FailInit(int32_t error) { m_initError = error; }
     // The next count surface allocations fail with error (the system-memory retry counts as
-    // an allocation of its own).
+    // an allocation of its own; so does the making of a blank bitmap surface).
     void FailAllocations(int32_t count, int32_t error);
     // Every registered surface reports itself lost.
     void LoseAllSurfaces();

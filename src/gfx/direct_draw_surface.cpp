@@ -95,6 +95,9 @@ int32_t CDirectDrawSurface::CreateCore(int32_t width, int32_t height, int32_t me
         // A second creation is refused as it is with device memory, rather than reporting a
         // size that was not made.
         if (Valid()) return 1;
+        // Injected faults reach bitmaps too, so that a start-up left without any back buffer can
+        // be tried.
+        if (const int32_t fault = DirectDrawManager().TakeAllocationFault()) return fault;
         return CDIB::Create(width, height, 1, 24);
     }
     if (m_hasMemory) return 1;

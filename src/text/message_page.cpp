@@ -100,6 +100,9 @@ void LayoutRuby(MessagePage& page, const RubyRecord& ruby, const TextCell& base,
 int32_t AppendText(MessagePage& page, const FontRecord& font, std::string_view text,
                    const IconLookup& icons) {
     page.cellCount = std::clamp(page.cellCount, 0, kPageCells);
+    // A full page takes nothing more and its layout stands: a script that loops without a pause
+    // appends here many thousand times a frame, and the drop was logged when the page filled.
+    if (page.cellCount >= kPageCells) return 0;
     int32_t appended = 0;
     bool full = false;
     for (size_t i = 0; i < text.size() && text[i] != 0;) {

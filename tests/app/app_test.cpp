@@ -10,6 +10,7 @@
 
 #include "app/adv_system_app.h"
 #include "core/app_text.h"
+#include "gfx/direct_draw_manager.h"
 #include "platform/clock.h"
 #include "platform/message_box.h"
 #include "platform/message_queue.h"
@@ -302,6 +303,21 @@ TEST_F(AppTest, AMissingRequiredArchiveEndsTheStartUpWithItsMessage) {
 }  // namespace
 
 namespace {
+
+TEST_F(AppTest, WithoutABackBufferTheStartUpEndsWithItsMessage) {
+    // The device refuses the back buffer, in its memory and in system memory, and then so does
+    // the bitmap it falls back to.
+    DirectDrawManager().FailAllocations(3, DDERR_OUTOFMEMORY);
+    Hooks hooks;
+    int frames = 0;
+    hooks.before = [&](uint64_t) { ++frames; };
+    EXPECT_EQ(RunApp(hooks), CAdvSystemApp::kExitFailed);
+    DirectDrawManager().FailAllocations(0, 0);
+    EXPECT_EQ(frames, 0);
+    ASSERT_EQ(boxes.size(), 2u);
+    for (const Box& box : boxes)
+        EXPECT_EQ(box.text, "SecondarySurfaceの作成に失敗" + std::to_string(DDERR_OUTOFMEMORY));
+}
 
 TEST_F(AppTest, MenuTogglesChangeTheSettingAndTheMarkAndMutesActAtOnce) {
     Hooks hooks;

@@ -3,8 +3,8 @@
 // save in the middle of the story and its load (the same screen, the page that followed on the
 // next click), a save in a scene with two characters, rain and music (the same scene and the
 // saved music after the load), damaged save files refused while the game goes on, a save during
-// a choice that reopens it, and the backlog after five pages (newest at the bottom, its voice
-// button replaying a voice).
+// a choice that reopens it, the empty backlog of a loaded game, and the backlog after five
+// pages (newest at the bottom, its voice button replaying a voice).
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -192,6 +192,8 @@ TEST_F(ControlsRun, ALoadInARainySceneBringsBackItsCharactersItsRainAndItsMusic)
     // Loaded: the same scene, the rain falling again (with drops of its own).
     EXPECT_EQ(DifferencesBesidesRain(saved, loaded), 0) << "the loaded scene is not the saved one";
     EXPECT_GT(RainDrops(loaded), 50) << "no rain after the load";
+    // As heavy as it was saved (300 drops), not the 120 a restart begins with.
+    EXPECT_GT(RainDrops(loaded) * 2, RainDrops(saved)) << "the saved rain power is lost";
     // The next click: page 3, the second character gone as the story says.
     EXPECT_EQ(next.At(180, 270), kRed);
     EXPECT_EQ(next.At(580, 270), kGround);
@@ -320,6 +322,27 @@ TEST_F(ControlsRun, TheBacklogAfterFivePagesShowsThemNewestAtTheBottom) {
     EXPECT_EQ(rows, 5);
     // Enter closes it and the game is back as it was.
     EXPECT_TRUE(Same(out.shots[3], before));
+}
+
+// What was read before a load belongs to another time line: the loaded game starts with an
+// empty backlog, which the wheel does not open.
+TEST_F(ControlsRun, ALoadedGameStartsWithAnEmptyBacklog) {
+    const std::string main = Page(0x30, "一ページ目。") + Page(0x40, "二ページ目、保存する。") +
+                             Page(0x50, "三ページ目。") + Page(0x60, "四ページ目。") +
+                             "<TitleReturn MENU>\n";
+    // Page 2 from frame 150, saved at 170, two clicks on to page 4, loaded at 260; the wheel
+    // at 300.
+    const std::string input =
+        "150 click 400 300\n"
+        "170 command 40011\n170 dialog slot 1\n170 dialog act\n"
+        "200 click 400 300\n220 click 400 300\n"
+        "260 command 40012\n260 dialog slot 1\n260 dialog act\n"
+        "300 wheel 1\n";
+    auto out = Play(main, input, 330, {295, 320});
+    ASSERT_EQ(out.result.status, 0) << out.result.err;
+    ASSERT_EQ(out.shots[0].At(400, 200), 0x40u) << "the saved page is back";
+    ASSERT_GT(Ink(out.shots[0]), 0);
+    EXPECT_TRUE(Same(out.shots[1], out.shots[0])) << "the backlog opened with pages of before";
 }
 
 TEST_F(ControlsRun, ABacklogVoiceButtonReplaysItsEntrysVoice) {

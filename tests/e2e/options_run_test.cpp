@@ -1,8 +1,8 @@
 // The option dialog and the version box in whole runs driven by dialog lines: a change made in
 // the dialog is kept in the system data's file at once and survives a restart; cancel changes
-// nothing; the O key opens the font page at the title; a change made during the story (window
-// colour, text speed, music volume) shows on the next frame and is heard at once, and the next
-// run starts with it.
+// nothing; the O key opens the font page at the title, and during the story once, through the
+// game; a change made during the story (window colour, text speed, music volume) shows on the
+// next frame and is heard at once, and the next run starts with it.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -148,6 +148,23 @@ TEST(OptionsRun, AChangeDuringTheStoryShowsOnTheNextFrameAndIsHeardAtOnce) {
     EXPECT_EQ(again.shots[0].At(kX, kY), 0xFF0000u);
     EXPECT_NEAR(again.sound.Rms(HeadlessFrameEndMs(120), HeadlessFrameEndMs(138)) / loud, 0.089,
                 0.01);
+}
+
+// During the story the game answers the O key like its save and load keys, and the window leaves
+// the key to it: one dialog opens, not two.
+TEST(OptionsRun, TheOKeyDuringTheStoryOpensTheDialogOnce) {
+    testsupport::TempDir dir;
+    testsupport::ScopedUserDirs userDirs{dir};
+    testsupport::TinyGameContents game;
+    game.scripts = {
+        {"main.txt", "<WinSetDsp ON>\n一ページ目。<KW>\n<WinClear>\n<TitleReturn MENU>\n"}};
+    const auto out = testsupport::PlayStory(dir, game, false, "140 key O\n", 160, {});
+    ASSERT_EQ(out.result.status, 0) << out.result.err;
+    const std::string& err = out.result.err;
+    size_t opened = 0;
+    for (size_t at = 0; (at = err.find("dialog: オプション設定\n", at)) != std::string::npos; ++at)
+        ++opened;
+    EXPECT_EQ(opened, 1u) << err;
 }
 
 }  // namespace

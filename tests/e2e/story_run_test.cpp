@@ -230,6 +230,18 @@ TEST_F(StoryRun, BadCommandsAreReportedWithTheirLineAndTheStoryGoesOn) {
         EXPECT_NE(log.find(where), std::string::npos) << where << "\n" << log;
 }
 
+TEST_F(StoryRun, AScriptThatLoopsWithoutAPauseStillEndsEachFrame) {
+    // Text and a jump back, never a wait: the page fills and the loop runs on, a slice of it
+    // each frame, while the frames (and the player's input) go on.
+    const std::string main = "[spin]\nまわる<Jump spin>\n";
+    auto out = Play(main, "", 170, {165}, "", {"--log", dir.File("log.txt")});
+    ASSERT_EQ(out.result.status, 0) << out.result.err;
+    ASSERT_EQ(out.shots.size(), 1u);
+    const std::string log = testsupport::ReadFile(dir.File("log.txt"));
+    EXPECT_NE(log.find("statements without a pause"), std::string::npos) << log;
+    EXPECT_EQ(StoredVariable(kDoneVariable), 0);
+}
+
 TEST_F(StoryRun, TheWheelForwardOpensTheBacklogAndBackwardDoesNothing) {
     const std::string main = Page(0x60, "読んだ文。") + Page(0x70, "いまの文。") + kEnd;
     auto out = Play(main, "130 click 400 300\n150 wheel -1\n160 wheel 1\n", 190, {148, 158, 185});

@@ -93,6 +93,17 @@ TEST_P(KernelAgreement, SixteenBitKernels) {
         Check("tint16 " + n, 2, [f](const PixelKernels& k, Rows& r, int32_t w, int32_t o) {
             k.tint16(r.d.data() + 2 * o, w, r.a[0], 200, 30, 90, f);
         });
+        // Levels whose grey fields are 0, 1 and the maximum; from another row and in place.
+        for (int32_t level : {0, 7, 8, 100, 247, 255}) {
+            Check("bright16 " + n, 2,
+                  [f, level](const PixelKernels& k, Rows& r, int32_t w, int32_t o) {
+                      k.bright16(r.d.data() + 2 * o, r.s.data() + 2 * o, w, level, f);
+                  });
+            Check("bright16 in place " + n, 2,
+                  [f, level](const PixelKernels& k, Rows& r, int32_t w, int32_t o) {
+                      k.bright16(r.d.data() + 2 * o, r.d.data() + 2 * o, w, level, f);
+                  });
+        }
     }
 }
 
@@ -128,6 +139,12 @@ TEST_P(KernelAgreement, ByteKernels) {
         Check("tintBytes " + n, bpp, [bpp](const PixelKernels& k, Rows& r, int32_t w, int32_t o) {
             k.tintBytes(r.d.data() + bpp * o, w, r.a[0], 250, 3, 128, bpp);
         });
+        for (int32_t level : {0, 1, 128, 255})
+            Check("brightBytes " + n, bpp,
+                  [bpp, level](const PixelKernels& k, Rows& r, int32_t w, int32_t o) {
+                      uint8_t* d = r.d.data() + bpp * o;
+                      k.brightBytes(d, level & 1 ? d : r.s.data() + bpp * o, w * bpp, level);
+                  });
     }
     Check("key32", 4, [](const PixelKernels& k, Rows& r, int32_t w, int32_t o) {
         for (int32_t i = 0; i < w; i += 2)

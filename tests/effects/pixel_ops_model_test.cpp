@@ -164,9 +164,11 @@ TEST_P(PixelOpsModel, TintRectMatchesModel) {
     for (int32_t w : kWidths) {
         TestImage dst(Format(), w + 1, 2);
         dst.Randomise(rng);
-        for (int32_t rate : {0, 1, 77, 128, 254, 255}) {
+        // Rates from scripts outside 0..255 act as the nearest end.
+        for (auto [given, rate] : {std::pair{0, 0}, {1, 1}, {77, 77}, {128, 128}, {254, 254},
+                                   {255, 255}, {-5, 0}, {300, 255}, {INT32_MAX, 255}}) {
             TestImage before = dst;
-            pixel_ops::TintRect(dst.View(), 1, 0, w, 2, rate, red, green, blue);
+            pixel_ops::TintRect(dst.View(), 1, 0, w, 2, given, red, green, blue);
             const uint32_t colour = pixel_ops::ColourToPixel(Format(), red, green, blue);
             for (int32_t y = 0; y < 2; ++y)
                 for (int32_t x = 0; x < w; ++x) {
@@ -179,7 +181,7 @@ TEST_P(PixelOpsModel, TintRectMatchesModel) {
                         for (const Channel& c : ChannelsOf(Format()))
                             want |= ExactMix(Ch(d, c), Ch(target, c), uint32_t(rate)) << c.shift;
                     }
-                    ASSERT_EQ(dst.Get(1 + x, y), want) << "w " << w << " rate " << rate;
+                    ASSERT_EQ(dst.Get(1 + x, y), want) << "w " << w << " rate " << given;
                 }
             EXPECT_EQ(dst.Get(0, 0), before.Get(0, 0));
         }

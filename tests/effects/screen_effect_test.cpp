@@ -10,6 +10,7 @@
 
 #include "app/adv_system_app.h"
 #include "core/error_log.h"
+#include "core/random.h"
 #include "effects/geometry_ops.h"
 #include "transition_fixture.h"
 
@@ -57,14 +58,14 @@ int32_t ShakePhaseAt(uint32_t e) {
     return e == 0 ? 0 : e < 45 ? 1 : int32_t(e / 45);
 }
 
-// The values rand() will give the effect, one per frame of the both-ways shake.
+// The values the story's sequence will give the effect, one per frame of the both-ways shake.
 std::vector<int> g_rand;
 constexpr unsigned kRandSeed = 4242;
 void SeedRand() {
-    std::srand(kRandSeed);
+    CRandom next(kRandSeed);
     g_rand.clear();
-    for (int i = 0; i < 64; ++i) g_rand.push_back(std::rand());
-    std::srand(kRandSeed);
+    for (int i = 0; i < 64; ++i) g_rand.push_back(next.Next());
+    StoryRandom().Seed(kRandSeed);
 }
 
 Model ShakeModel(int32_t mode) {

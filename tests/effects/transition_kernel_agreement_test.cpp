@@ -161,6 +161,31 @@ TEST_P(TransitionKernelAgreement, SlideMapPlacesTheGradientTheSameWay) {
         }
 }
 
+TEST_P(TransitionKernelAgreement, GuideMapGivesEveryGuideByteTheSameWeight) {
+    struct Size {
+        int32_t w, h;
+    };
+    // A map wide enough for every guide byte in one row, and small odd ones.
+    for (Size map : {Size{300, 2}, Size{17, 3}, Size{1, 1}})
+        for (Size guide : {Size{map.w - 1, map.h - 1}, Size{map.w + 9, map.h + 1}, Size{0, 0}}) {
+            Buffer bytes(rng, std::max(guide.w, 1), std::max(guide.h, 1));
+            for (int32_t i = 0; i < std::min(guide.w, 256); ++i)
+                bytes.bytes[size_t(i)] = uint8_t(i);
+            const PlaneView g =
+                guide.w > 0 && guide.h > 0 ? bytes.Plane(guide.w, guide.h) : PlaneView{};
+            for (uint32_t v = 0; v < 512; ++v)
+                for (bool mmx : {false, true}) {
+                    Buffer want(rng, map.w, map.h);
+                    Buffer got = want;
+                    Reference().guideMap(want.Plane(map.w, map.h), g, v, mmx);
+                    Tested().guideMap(got.Plane(map.w, map.h), g, v, mmx);
+                    ASSERT_EQ(got.bytes, want.bytes)
+                        << map.w << "x" << map.h << " guide " << guide.w << "x" << guide.h << " v "
+                        << v << " mmx " << mmx;
+                }
+        }
+}
+
 std::string LevelName(const ::testing::TestParamInfo<KernelLevel>& info) {
     return info.param == KernelLevel::kAvx2 ? "Avx2" : "Sse2";
 }

@@ -84,6 +84,16 @@ TEST_P(KernelLevels, ShowTheFramesOfTheReferenceLevel) {
              m_set->noise.Start(600, &m_dst, &m_a, &m_b, 1);
              return m_set->noise;
          }},
+        {"Cross2",
+         [this]() -> CTransition& {
+             m_set->whiteOut.Start(600, &m_dst, &m_b, 1);
+             return m_set->whiteOut;
+         }},
+        {"ImageCross",
+         [this]() -> CTransition& {
+             m_set->imageCross.Start(600, "gradient.bmp", &m_dst, &m_a, &m_b, 1);
+             return m_set->imageCross;
+         }},
         {"ImageCross2 right",
          [this]() -> CTransition& {
              m_set->imageSlide.Start(600, "gradient.bmp", &m_dst, &m_a, &m_b, 0, 1);

@@ -283,6 +283,30 @@ TEST_F(LifecycleTest, ZoomsTooSmallToSeeDrawNothingOfB) {
     EXPECT_EQ(m_waiter.Done(), 1);
 }
 
+// 100000 pixels: the squared distance needs more than 32 bits. One pixel per millisecond.
+TEST_F(LifecycleTest, ScrollOverALongDistanceKeepsItsPace) {
+    m_imgBig = RandomImg(3, 64, 48);
+    Make(m_big, m_imgBig);
+    CScrollTransition& scroll = m_set->scroll;
+    scroll.Start(100000, -99990, 0, 10, 0, &m_dst, &m_big, 1);
+    Wait(scroll);
+    auto window = [this](int32_t x) {
+        Img out;
+        for (int32_t y = 0; y < kH; ++y)
+            for (int32_t i = 0; i < kW; ++i) out.At(i, y) = m_imgBig.At(x + i, y);
+        return out;
+    };
+    FrameAt(99995);
+    EXPECT_EQ(scroll.Running(), 1);
+    EXPECT_EQ(Read(m_dst), window(5));
+    FrameAt(99999);
+    EXPECT_EQ(Read(m_dst), window(9));
+    FrameAt(100000);
+    EXPECT_EQ(scroll.Running(), 0);
+    EXPECT_EQ(m_waiter.Done(), 1);
+    EXPECT_EQ(Read(m_dst), window(10));
+}
+
 TEST_F(LifecycleTest, SpinAngleStaysInTheTableForAnyZoom) {
     struct {
         double zoom;

@@ -178,6 +178,7 @@ TEST(DibRead, FromTheArchiveAndFromLooseFiles) {
 
     CDIB tooLong;
     EXPECT_EQ(tooLong.Read(std::string(300, 'a'), arc.get()), CDIB::kFailed);
+    EXPECT_EQ(ErrorLog().LastMessage(), "CDIB::Read: name longer than 255 characters");
 
     // Without an archive the name is a file of the working folder, found ignoring case.
     const std::vector<uint8_t> file = WriteBmp(p);
@@ -189,4 +190,24 @@ TEST(DibRead, FromTheArchiveAndFromLooseFiles) {
     CDIB noFile;
     EXPECT_EQ(noFile.Read("absent.bmp", nullptr), CDIB::kFailed);
     CDIB::SetWorkingFolder("");
+}
+
+TEST(DibRead, AnEntryTheArchiveCannotReadGivesNoPicture) {
+    // Two pictures of one size: the second is read into the buffer the first one left behind.
+    const BmpPicture first = MakePatternPicture(6, 5, false);
+    PictureArchive arc({{"first.bmp", WriteBmp(first)},
+                        {"second.bmp", WriteBmp(MakePatternPicture(6, 5, true))}});
+    CDIB shown;
+    ASSERT_EQ(shown.Read("first.bmp", arc.get()), CDIB::kOk);
+    // The file loses the end of the second entry after the index was read.
+    const std::filesystem::path file = arc.Folder() / "pict.arc";
+    std::filesystem::resize_file(file, std::filesystem::file_size(file) - 3);
+
+    CDIB cut;
+    EXPECT_EQ(cut.Read("second.bmp", arc.get()), CDIB::kFailed);
+    EXPECT_FALSE(cut.Valid());
+    EXPECT_EQ(ErrorLog().LastMessage(), "CDIB::Read: cannot read second.bmp");
+    CDIB again;
+    ASSERT_EQ(again.Read("first.bmp", arc.get()), CDIB::kOk);
+    ExpectSamePicture(again, first);
 }

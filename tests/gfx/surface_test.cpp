@@ -260,6 +260,39 @@ TEST_F(SurfaceTest, LostSurfacesAreRestoredOrRebuiltFromTheArchive) {
     EXPECT_EQ(m_primary.IsPrimary(), 1);
 }
 
+TEST_F(SurfaceTest, APictureTheArchiveNoLongerGivesComesBackBlankAtItsSize) {
+    const BmpPicture p = MakePatternPicture(10, 6, false);
+    for (bool lost : {false, true}) {
+        SCOPED_TRACE(lost ? "rebuilt after a loss" : "rebuilt after a display change");
+        PictureArchive arc({{"bg.bmp", WriteBmp(p)}});
+        StartDevice(kPixelFormat8888);
+        CDirectDrawManager& dd = DirectDrawManager();
+        dd.SetPictureArchive(arc.get());
+        CDirectDrawSurface s;
+        ASSERT_EQ(s.Load("bg.bmp"), 0);
+        // The archive file loses the end of the picture while the game runs.
+        const std::filesystem::path file = arc.Folder() / "pict.arc";
+        std::filesystem::resize_file(file, std::filesystem::file_size(file) - 3);
+        if (lost) {
+            dd.LoseAllSurfaces();
+            dd.SetRestoreError(DDERR_WRONGMODE);
+            dd.CheckSurfaceLost();
+            dd.SetRestoreError(0);
+        } else {
+            dd.Reload();
+        }
+        EXPECT_EQ(ErrorLog().LastMessage(),
+                  "CDirectDrawManager: bg.bmp could not be reloaded (1)");
+        // Drawing on it still works: it has its size, and it is not lost.
+        ASSERT_TRUE(s.HasSurface());
+        EXPECT_FALSE(s.IsLost());
+        EXPECT_TRUE(dd.IsRegistered(&s));
+        EXPECT_EQ(s.Width(), 10);
+        EXPECT_EQ(s.Height(), 6);
+        EXPECT_EQ(s.GetPixelView().height, 6);
+    }
+}
+
 TEST_F(SurfaceTest, VideoMemorySurfacesCannotBeLockedWhileLost) {
     StartDevice(kPixelFormat8888);
     CDirectDrawSurface s;

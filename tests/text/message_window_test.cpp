@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/error_log.h"
 #include "effects/surface_ops.h"
 #include "gfx/surface_fixture.h"
 #include "platform/clock.h"
@@ -92,6 +93,10 @@ TEST(MessagePageLayout, CellsOfTextTable) {
          32,
          {{30, 6 * 26, LineY(1), 0}, {31, 6 * 26 + 1, LineY(1), 25}}},
         {"a lone lead byte at the end ends the text", GameText("あ") + "\x82", 1, {{0, 0, 2, 25}}},
+        {"a lead byte before a terminator ends the text there",
+         std::string("a\x82\0b", 4),
+         1,
+         {{0, 0, 2, 12}}},
         {"text ends at a terminator", std::string("ab\0cd", 5), 2, {{1, 13, 2, 12}}},
         {"an open brace without its close is a character", "{ab", 3, {{0, 0, 2, 12}}},
     };
@@ -150,6 +155,22 @@ TEST(MessagePageLayout, IconsBecomeFullWidthCellsAndHoldTheLine) {
     ASSERT_EQ(q.page().cellCount, 2);
     EXPECT_EQ(q.page().cells[0].iconIndex, 7);
     EXPECT_EQ(std::string(q.page().cells[1].ch), GameText("マ"));
+}
+
+// A script that loops without a pause keeps appending to a page that is full: each append must
+// cost nothing and log nothing more (the drop was logged when the page filled).
+TEST(MessagePageLimits, AFullPageTakesNothingMoreAndLogsItsDropOnce) {
+    Page p;
+    FontRecord f = DefaultFont();
+    AppendText(p.page(), f, Repeat(GameText("あ"), kPageCells + 5));
+    ASSERT_EQ(p.page().cellCount, kPageCells);
+    EXPECT_NE(ErrorLog().LastMessage().find("905"), std::string::npos);
+    const TextCell last = p.page().cells[kPageCells - 1];
+    ErrorLog().Write("after the page filled");
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(AppendText(p.page(), f, GameText("い")), 0);
+    EXPECT_EQ(ErrorLog().LastMessage(), "after the page filled");
+    EXPECT_EQ(p.page().cellCount, kPageCells);
+    EXPECT_EQ(std::memcmp(&last, &p.page().cells[kPageCells - 1], sizeof last), 0);
 }
 
 TEST(MessagePageLimits, AnOverlongPageStopsAt905CellsAnd30Lines) {

@@ -3,6 +3,7 @@
 // opened again after a load.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <utility>
@@ -246,6 +247,44 @@ TEST_F(SelectTest, MaskChoicesHitOnTheirPicture) {
     std::memset(s.maskChoices, 0, sizeof s.maskChoices);  // SltMaskDel all
     EXPECT_EQ(again.OpenMaskChoices(s), 0);
     EXPECT_EQ(again.HitTestMask(5, 5), -1);
+}
+
+// Indices from outside the slots are ignored and leave the slots there are as they were; outside
+// the mask picture there is no colour, not even white or black.
+TEST_F(SelectTest, IndicesOutsideTheSlotsAndPointsOutsideTheMaskHitNothing) {
+    BmpPicture picture(2, 1);
+    picture.SetPixel(0, 0, 1, 2, 3);
+    picture.SetPixel(1, 0, 4, 5, 6);
+    PictureArchive archive({{"mask.bmp", WriteBmp(picture)}});
+    CSelect::Wiring w;
+    w.windows = &windows;
+    w.pictures = [&] { return archive.get(); };
+    w.warpCursor = [this](int32_t x, int32_t y) { warps.emplace_back(x, y); };
+    select.SetWiring(w);
+    ScriptState& s = data.State();
+    AddChoice(4, "last", "終");
+    ASSERT_EQ(select.OpenChoices(data), 1);
+    const CSelect::Box box = select.GetChoiceBox(4);
+    ASSERT_TRUE(select.LoadMask("mask.bmp"));
+    select.SetMaskColor(15, 1, 2, 3);
+    select.SetMaskColor(14, 4, 5, 6);
+    select.SetMaskColor(13, 255, 255, 255);
+    select.SetMaskColor(12, 0, 0, 0);
+    for (const int32_t i : {-1, -2, 5, 16, INT32_MIN, INT32_MAX}) {
+        select.SetChoiceBox(i, 0, 0, 1000, 1000);
+        select.SetMaskColor(i, 9, 9, 9);
+    }
+    const CSelect::Box after = select.GetChoiceBox(4);
+    EXPECT_EQ(std::make_pair(after.top, after.bottom), std::make_pair(box.top, box.bottom));
+    EXPECT_EQ(select.HitTestChoice(500, 5), -1);
+    EXPECT_EQ(select.GetChoiceBox(-1).left, -1);
+    ASSERT_TRUE(select.MoveSelection(s, +1));
+    EXPECT_EQ(select.Hovered(), 4);
+    EXPECT_EQ(warps.size(), 1u);
+    struct Case {
+        int x, y, hit;
+    } cases[] = {{0, 0, 15}, {1, 0, 14}, {-1, 0, -1}, {2, 0, -1}, {0, 1, -1}, {0, -1, -1}};
+    for (const Case& c : cases) EXPECT_EQ(select.HitTestMask(c.x, c.y), c.hit) << c.x << "," << c.y;
 }
 
 TEST_F(SelectTest, TextChoicesReopenAfterALoad) {
