@@ -1,6 +1,6 @@
-// What the effect benchmarks share: random 8888 pictures to draw from, and the peer they stand
-// beside, copying a frame's bytes with memcpy, timed in the same run so the ratio holds on a
-// loaded machine.
+// What the effect benchmarks share: random 8888 pictures to draw from, and (frame_copy.h) the
+// peer they stand beside, copying a frame's bytes with memcpy, timed in the same run so the ratio
+// holds on a loaded machine.
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -11,22 +11,10 @@
 #include <random>
 #include <vector>
 
+#include "frame_copy.h"
 #include "gfx/direct_draw_surface.h"
 
-// Seconds one memcpy of `bytes` takes, averaged over a few copies.
-
 using namespace tessaroy;
-
-inline double FrameCopySeconds(size_t bytes) {
-    std::vector<uint8_t> from(bytes, 1), to(bytes);
-    const auto t0 = std::chrono::steady_clock::now();
-    for (int i = 0; i < 20; ++i) {
-        std::memcpy(to.data(), from.data(), from.size());
-        benchmark::DoNotOptimize(to.data());
-        benchmark::ClobberMemory();
-    }
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() / 20;
-}
 
 // Creates the surface at w x h and fills it with random pixels (masked, e.g. 0xFFFFFF).
 inline void FillRandom(CDirectDrawSurface& s, int32_t w, int32_t h, uint32_t seed, uint32_t mask) {

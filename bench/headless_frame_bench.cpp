@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/frame_rate.h"
+#include "frame_copy.h"
 #include "platform/audio_mixer.h"
 #include "platform/audio_output.h"
 #include "platform/clock.h"
@@ -28,16 +29,6 @@ double BestSeconds(const std::function<void()>& f, int reps, int inner) {
         best = std::min(best, std::chrono::duration<double>(t1 - t0).count() / inner);
     }
     return best;
-}
-
-double FrameCopySeconds() {
-    static std::vector<uint8_t> a(size_t(800) * 600 * 4), b(a.size());
-    return BestSeconds(
-        [&] {
-            std::memcpy(b.data(), a.data(), a.size());
-            benchmark::ClobberMemory();
-        },
-        15, 4);
 }
 
 void BM_HeadlessFrameWait(benchmark::State& state) {

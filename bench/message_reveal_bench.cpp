@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "effects/surface_ops.h"
+#include "frame_copy.h"
 #include "gfx/direct_draw_manager.h"
 #include "platform/clock.h"
 #include "platform/text_codec.h"
@@ -27,21 +28,6 @@
 using namespace tessaroy;
 
 namespace {
-
-double FrameCopySeconds() {
-    static std::vector<uint8_t> a(size_t(800) * 600 * 4), b(a.size());
-    double best = 1e30;
-    for (int i = 0; i < 15; ++i) {
-        const auto t0 = std::chrono::steady_clock::now();
-        for (int k = 0; k < 4; ++k) {
-            std::memcpy(b.data(), a.data(), a.size());
-            benchmark::ClobberMemory();
-        }
-        const auto t1 = std::chrono::steady_clock::now();
-        best = std::min(best, std::chrono::duration<double>(t1 - t0).count() / 4);
-    }
-    return best;
-}
 
 std::string Cp932(const char* utf8) {
     return Utf8ToCp932(utf8).value_or(std::string());

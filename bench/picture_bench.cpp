@@ -4,10 +4,14 @@
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <vector>
 
+#include "gfx/device_context.h"
 #include "gfx/dib.h"
 #include "gfx/direct_draw_manager.h"
 #include "gfx/direct_draw_surface.h"
@@ -65,15 +69,31 @@ void StartDevice(int32_t format, CDirectDrawSurface& primary) {
     dd.CreatePrimary(primary);
 }
 
+// Seconds of one call of f: the median of `rounds` batches of `batch` calls.
+double MedianSeconds(const std::function<void()>& f, int rounds, int batch) {
+    std::vector<double> t;
+    for (int r = 0; r < rounds; ++r) {
+        const auto t0 = std::chrono::steady_clock::now();
+        for (int i = 0; i < batch; ++i) f();
+        t.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() /
+                    batch);
+    }
+    std::sort(t.begin(), t.end());
+    return t[t.size() / 2];
+}
+
+// The bitmap decode of the picture's bytes, the yardstick of loading.
+void DecodeOnce(const std::vector<uint8_t>& file) {
+    CDIB dib;
+    benchmark::DoNotOptimize(dib.CreateFromMemory(file.data(), file.size()));
+}
+
 void BM_DecodePicture(benchmark::State& state) {
     const std::vector<uint8_t> file = MakePicture();
-    for (auto _ : state) {
-        CDIB dib;
-        benchmark::DoNotOptimize(dib.CreateFromMemory(file.data(), file.size()));
-    }
+    for (auto _ : state) DecodeOnce(file);
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(file.size()));
 }
-BENCHMARK(BM_DecodePicture)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DecodePicture)->MinWarmUpTime(0.2)->Unit(benchmark::kMicrosecond);
 
 void BM_PeerMemcpyPicture(benchmark::State& state) {
     const std::vector<uint8_t> file = MakePicture();
@@ -86,21 +106,50 @@ void BM_PeerMemcpyPicture(benchmark::State& state) {
 }
 BENCHMARK(BM_PeerMemcpyPicture)->Unit(benchmark::kMicrosecond);
 
-// Read, decode, convert into the format, copy the alpha plane.
+// Read, decode, convert into the format, copy the alpha plane. vs_decode is a load's time over
+// the bitmap decode of the same bytes (BM_DecodePicture's work), the two timed in alternating
+// batches after the main loop so that the machine's other work weighs on both alike.
 void BM_LoadSurface(benchmark::State& state) {
     const int32_t format = static_cast<int32_t>(state.range(0));
+    const auto level = static_cast<RowCopyLevel>(state.range(1));
+    const RowCopyLevel best = ActiveRowCopyLevel();
+    if (SetRowCopyLevel(level) != level) {
+        SetRowCopyLevel(best);
+        state.SkipWithError("the processor lacks this level");
+        return;
+    }
     CDIB::SetWorkingFolder(PictureFolder());
     CDirectDrawSurface primary;
     StartDevice(format, primary);
-    for (auto _ : state) {
+    bool failed = false;
+    auto load = [&] {
         CDirectDrawSurface s;
-        if (s.Load("bench.bmp", nullptr) != 0) state.SkipWithError("load failed");
+        failed |= s.Load("bench.bmp", nullptr) != 0;
+    };
+    for (auto _ : state) load();
+    if (failed) state.SkipWithError("load failed");
+    const std::vector<uint8_t> file = MakePicture();
+    std::vector<double> loads, decodes;
+    for (int r = 0; r < 7; ++r) {
+        loads.push_back(MedianSeconds(load, 1, 50));
+        decodes.push_back(MedianSeconds([&] { DecodeOnce(file); }, 1, 50));
     }
-    state.SetLabel(std::to_string(format));
+    std::sort(loads.begin(), loads.end());
+    std::sort(decodes.begin(), decodes.end());
+    state.counters["vs_decode"] = loads[3] / decodes[3];
+    state.SetLabel(std::to_string(format) + (level == RowCopyLevel::kAvx2    ? " avx2"
+                                             : level == RowCopyLevel::kSsse3 ? " ssse3"
+                                                                             : " plain"));
+    SetRowCopyLevel(best);
     primary.Release();
     DirectDrawManager().Reset();
 }
-BENCHMARK(BM_LoadSurface)->ArgsProduct({{555, 565, 888, 8888, 0}})->Unit(benchmark::kMicrosecond);
+// The second argument is the row copies' level: 2 AVX2, 1 SSSE3, 0 the plain code (888 and the
+// bitmap copy rows as they are at every level).
+BENCHMARK(BM_LoadSurface)
+    ->ArgsProduct({{555, 565, 888, 8888, 0}, {2, 1, 0}})
+    ->MinWarmUpTime(0.2)
+    ->Unit(benchmark::kMicrosecond);
 
 void BM_PresentFullFrame(benchmark::State& state) {
     const int32_t format = static_cast<int32_t>(state.range(0));

@@ -20,6 +20,7 @@
 #include "effects/geometry_ops_ref.h"
 #include "effects/pixel_kernels.h"
 #include "effects/pixel_ops.h"
+#include "frame_copy.h"
 #include "gfx/effect_tables.h"
 
 #ifdef TESSAROY_HAVE_PIXMAN
@@ -85,14 +86,6 @@ double BestSeconds(const std::function<void()>& f, int reps = 15) {
         best = std::min(best, std::chrono::duration<double>(t1 - t0).count());
     }
     return best;
-}
-
-double MemcpySeconds(size_t bytes) {
-    static std::vector<uint8_t> a(size_t(kW) * kH * 4 + 64), b(a.size());
-    return BestSeconds([&] {
-        std::memcpy(b.data(), a.data(), bytes);
-        benchmark::ClobberMemory();
-    });
 }
 
 uint32_t SdlFormat(int32_t f) {
@@ -261,7 +254,7 @@ void Run(benchmark::State& state, int32_t format, Op op, BlendPath path, KernelL
         benchmark::ClobberMemory();
     }
     const double ours = BestSeconds(work);
-    state.counters["vs_memcpy"] = ours / MemcpySeconds(sc.dst.PictureBytes());
+    state.counters["vs_memcpy"] = ours / FrameCopySeconds(sc.dst.PictureBytes());
     if (op == Op::kAlpha || op == Op::kSprite || op == Op::kCross) {
         auto argb = ArgbSource(sc.alpha);
         const double pix = PeerSeconds(Peer::kPixmanOver, format, op == Op::kCross, argb, sc.dst);

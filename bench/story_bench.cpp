@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "frame_copy.h"
 #include "story_rig.h"
 
 using namespace tessaroy;
@@ -26,16 +27,6 @@ double BestSeconds(const std::function<void()>& f, int reps, int inner) {
         best = std::min(best, std::chrono::duration<double>(t1 - t0).count() / inner);
     }
     return best;
-}
-
-double FrameCopySeconds() {
-    static std::vector<uint8_t> a(size_t(800) * 600 * 4), b(a.size());
-    return BestSeconds(
-        [&] {
-            std::memcpy(b.data(), a.data(), a.size());
-            benchmark::ClobberMemory();
-        },
-        15, 4);
 }
 
 std::vector<uint8_t> Bytes(const std::string& s) {

@@ -6,6 +6,7 @@
 # ours / peer (below 1: we are ahead).
 #
 #   bench/side_by_side/run.py [--rounds N] [--idle SECONDS] [--build build/default]
+#                             [--before OLD_BUILD]
 #
 # Needs Xvfb, a C compiler with the X11 headers, and the peers installed (apt-get install
 # onscripter renpy); a missing peer is left out.
@@ -33,7 +34,7 @@ def start_xvfb():
     return proc, ":" + display
 
 
-def make_games(work, build):
+def make_games(work, build, before=None):
     os.environ["PATH"] = os.environ.get("PATH", "") + ":/usr/games"
     picture = os.path.join(build, "demo", "assets", "pict", "titlemenu000.bmp")
     # Ours: the demo's archives without its opening movie, so the title picture is what shows.
@@ -46,6 +47,15 @@ def make_games(work, build):
                 "VOICE_ARC=voice.arc\nVOICE2_ARC=voice2.arc\nINSTALL_TYPE=1\n")
     games = {"tessaroy": [os.path.join(build, "tessaroy"), "--install-file",
                           os.path.join(d, "install.ini")]}
+    if before:
+        # An older build of ours on the same game, run in the same rounds (its own archives).
+        b = os.path.join(work, "before")
+        os.makedirs(b)
+        for arc in ("script", "pict", "bgm", "se", "voice", "voice2"):
+            os.symlink(os.path.join(before, "demo", arc + ".arc"), os.path.join(b, arc + ".arc"))
+        shutil.copy(os.path.join(d, "install.ini"), os.path.join(b, "install.ini"))
+        games["before"] = [os.path.join(before, "tessaroy"), "--install-file",
+                           os.path.join(b, "install.ini")]
     font = subprocess.run(["fc-match", "-f", "%{file}", "sans"], capture_output=True,
                           text=True).stdout.strip()
     if shutil.which("onscripter") and font:
@@ -78,12 +88,15 @@ def main():
                     help="seconds after the first picture before the idle measure (our demo's "
                     "opening ends in about 8)")
     ap.add_argument("--build", default=os.path.join(ROOT, "build", "default"))
+    ap.add_argument("--before", help="an older build folder of ours (its tessaroy and demo/*.arc) "
+                    "to run beside, as the column 'before'")
     args = ap.parse_args()
     work = tempfile.mkdtemp(prefix="side_by_side.")
     xwatch = os.path.join(work, "xwatch")
     subprocess.run(["cc", "-O2", "-o", xwatch, os.path.join(HERE, "xwatch.c"), "-lX11"],
                    check=True)
-    games = make_games(work, os.path.abspath(args.build))
+    games = make_games(work, os.path.abspath(args.build),
+                       os.path.abspath(args.before) if args.before else None)
     # A home and runtime folder of its own: settings, saves and the one-copy lock stay apart.
     env = dict(os.environ, HOME=work, XDG_CONFIG_HOME=work, XDG_RUNTIME_DIR=work,
                XDG_DATA_HOME=work, SDL_AUDIODRIVER="dummy")

@@ -1,13 +1,18 @@
 // Pixel copies between device contexts, converting between the pixel formats.
 #include "gfx/device_context.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <optional>
+#include <string>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
 #endif
 
 #include "gfx/clip.h"
+#include "platform/environment.h"
 
 namespace tessaroy {
 
@@ -141,15 +146,93 @@ __attribute__((target("ssse3"))) void Row888Ssse3(const uint8_t* s, uint8_t* d, 
     }
     Row888<D>(s + x * 3, d + x * Pixel<D>::kBytes, w - x);
 }
+
+// Two groups of four pixels, 12 bytes each from `a` and `b`, one in each half.
+__attribute__((target("avx2"))) inline __m256i Load2x4Rgb(const uint8_t* a, const uint8_t* b) {
+    return _mm256_inserti128_si256(
+        _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a))),
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(b)), 1);
+}
+
+// The same rules on twice the pixels a step: eight spread to 0RGB words, or sixteen packed to
+// 16 bits (each half of the register works on four pixels; the halves of two such registers
+// meet so that the sixteen results come out in order).
+template <int32_t D>
+__attribute__((target("avx2"))) void Row888Avx2(const uint8_t* s, uint8_t* d, int32_t w) {
+    int32_t x = 0;
+    if constexpr (D == kPixelFormat8888) {
+        const __m256i spread =
+            _mm256_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1, 0, 1, 2, -1, 3,
+                             4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+        // The second load ends 28 bytes on: inside the row while 10 pixels remain.
+        for (; x + 10 <= w; x += 8) {
+            const uint8_t* p = s + x * 3;
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + x * 4),
+                                _mm256_shuffle_epi8(Load2x4Rgb(p, p + 12), spread));
+        }
+    } else {
+        constexpr bool k565 = D == kPixelFormat565;
+        // Per half: blue and green of four pixels in the low 8 bytes, red in the high byte of
+        // each 16-bit word of the high 8.
+        const __m256i split =
+            _mm256_setr_epi8(0, 1, 3, 4, 6, 7, 9, 10, -1, 2, -1, 5, -1, 8, -1, 11, 0, 1, 3, 4, 6, 7,
+                             9, 10, -1, 2, -1, 5, -1, 8, -1, 11);
+        const __m256i keep = _mm256_set1_epi16(k565 ? short(0xFCF8) : short(0xF8F8));
+        const __m256i weights = _mm256_set1_epi16(k565 ? 0x4001 : 0x2001);
+        const __m256i redBits = _mm256_set1_epi16(short(0xF800));
+        // The last load ends 52 bytes on: inside the row while 18 pixels remain.
+        for (; x + 18 <= w; x += 16) {
+            const uint8_t* p = s + x * 3;
+            const __m256i a = _mm256_shuffle_epi8(Load2x4Rgb(p, p + 24), split);       // 0-3, 8-11
+            const __m256i b = _mm256_shuffle_epi8(Load2x4Rgb(p + 12, p + 36), split);  // 4-7, 12-15
+            const __m256i bg = _mm256_unpacklo_epi64(a, b);
+            const __m256i r = _mm256_unpackhi_epi64(a, b);
+            const __m256i low =
+                _mm256_srli_epi16(_mm256_maddubs_epi16(_mm256_and_si256(bg, keep), weights), 3);
+            __m256i high = _mm256_and_si256(r, redBits);
+            if constexpr (!k565) high = _mm256_srli_epi16(high, 1);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + x * 2), _mm256_or_si256(low, high));
+        }
+    }
+    // The compiler leaves the upper halves dirty before a tail call: legacy SSE code after that
+    // runs at a fraction of its speed on some processors (here, and everywhere after).
+    _mm256_zeroupper();
+    Row888Ssse3<D>(s + x * 3, d + x * Pixel<D>::kBytes, w - x);
+}
 #endif
+
+int32_t BestRowCopyLevel() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx2")) return static_cast<int32_t>(RowCopyLevel::kAvx2);
+    if (__builtin_cpu_supports("ssse3")) return static_cast<int32_t>(RowCopyLevel::kSsse3);
+#endif
+    return static_cast<int32_t>(RowCopyLevel::kPlain);
+}
+
+std::atomic<int32_t>& RowLevel() {
+    static std::atomic<int32_t> level{[] {
+        const std::optional<std::string> plain = EnvironmentValue("TESSAROY_PLAIN_KERNELS");
+        return plain && *plain == "1" ? static_cast<int32_t>(RowCopyLevel::kPlain)
+                                      : BestRowCopyLevel();
+    }()};
+    return level;
+}
 
 template <int32_t D>
 void Convert888Rows(const PixelView& dst, const PixelView& src, const BlitRect& b) {
-#if defined(__x86_64__) || defined(__i386__)
-    static const bool ssse3 = __builtin_cpu_supports("ssse3");
-    auto row = ssse3 ? Row888Ssse3<D> : Row888<D>;
-#else
     auto row = Row888<D>;
+#if defined(__x86_64__) || defined(__i386__)
+    switch (static_cast<RowCopyLevel>(RowLevel().load(std::memory_order_relaxed))) {
+        case RowCopyLevel::kAvx2:
+            row = Row888Avx2<D>;
+            break;
+        case RowCopyLevel::kSsse3:
+            row = Row888Ssse3<D>;
+            break;
+        default:
+            break;
+    }
 #endif
     for (int32_t r = 0; r < b.h; ++r)
         row(src.Row(b.srcY + r) + b.srcX * 3, dst.Row(b.dstY + r) + b.dstX * Pixel<D>::kBytes, b.w);
@@ -250,6 +333,17 @@ void PutAny(uint8_t* p, int32_t format, Rgb c) {
 }
 
 }  // namespace
+
+RowCopyLevel ActiveRowCopyLevel() {
+    return static_cast<RowCopyLevel>(RowLevel().load());
+}
+
+RowCopyLevel SetRowCopyLevel(RowCopyLevel level) {
+    const int32_t best = BestRowCopyLevel();
+    const int32_t chosen = std::min(static_cast<int32_t>(level), best);
+    RowLevel().store(chosen);
+    return static_cast<RowCopyLevel>(chosen);
+}
 
 void CopyPixels(const PixelView& dst, int32_t x, int32_t y, int32_t w, int32_t h,
                 const PixelView& src, int32_t srcX, int32_t srcY) {

@@ -86,6 +86,14 @@ int32_t StretchBlt(CDeviceContext& dst, int32_t x, int32_t y, int32_t w, int32_t
                    const CDeviceContext& src, int32_t srcX, int32_t srcY, int32_t srcW,
                    int32_t srcH);
 
+// The processor level of the 24-bit row copies into 555, 565 and 8888 (every loaded picture
+// goes through them): the best the processor has, chosen on first use, or the plain pixel-at-a-
+// time code with TESSAROY_PLAIN_KERNELS=1. Every level gives the same bits. Setting a level the
+// processor lacks sets the best it has; the level set is returned.
+enum class RowCopyLevel : int32_t { kPlain = 0, kSsse3 = 1, kAvx2 = 2 };
+RowCopyLevel ActiveRowCopyLevel();
+RowCopyLevel SetRowCopyLevel(RowCopyLevel level);
+
 // The same copy on plain views (the kernel under BitBlt, also used by loaders).
 void CopyPixels(const PixelView& dst, int32_t x, int32_t y, int32_t w, int32_t h,
                 const PixelView& src, int32_t srcX, int32_t srcY);

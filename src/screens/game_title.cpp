@@ -187,18 +187,21 @@ void CGameTitle::EventProc() {
 void CGameTitle::RunStep() {
     CDirectDrawSurface* screen = Screen();
     switch (m_step) {
+        // Steps 1 and 2 show nothing: without a movie the brand logo's fade starts in the same
+        // frame, so the first frame the window shows is already the fade's.
         case 1:
             if (screen && m_old.HasSurface())
                 Blt(m_old, 0, 0, kScreenW, kScreenH, *screen, 0, 0, 0);
             m_step = 2;
-            break;
+            [[fallthrough]];
         case 2:
             m_step = 3;
             if (m_ctx.startMovie && m_ctx.startMovie(m_link)) {
                 m_link.SetBusy(1);
                 m_waitingCross = 0;
+                break;
             }
-            break;
+            [[fallthrough]];
         case 3:
         case 6: {
             const bool brand = m_step == 3;

@@ -71,39 +71,45 @@ uint32_t Expected(int32_t format, uint8_t b, uint8_t g, uint8_t r) {
     }
 }
 
-// Every width (the four- and eight-pixel steps and their remainders), from any column: each
-// pixel as the formula says, nothing written past the copied span.
+// Every width (the four-, eight- and sixteen-pixel steps of each processor level and their
+// remainders), from any column, at every level the processor has: each pixel as the formula
+// says, nothing written past the copied span.
 TEST(DeviceContext, TwentyFourBitRowsConvertExactlyAtEveryWidth) {
-    const int32_t kMax = 40;
+    const int32_t kMax = 70;
     Buffer src(kMax + 3, 2, kPixelFormatDib);
     for (size_t i = 0; i < src.bytes.size(); ++i)
         src.bytes[i] = static_cast<uint8_t>(i * 2654435761u >> 13);
     CDeviceContext s(src.view);
-    for (int32_t format : {kPixelFormat555, kPixelFormat565, kPixelFormat8888}) {
-        const int bpp = BytesPerPixel(format);
-        for (int32_t w = 1; w <= kMax; ++w) {
-            for (int32_t srcX : {0, 3}) {
-                Buffer d(kMax + 2, 2, format);
-                std::memset(d.bytes.data(), 0xA5, d.bytes.size());
-                CDeviceContext dc(d.view);
-                ASSERT_EQ(BitBlt(dc, 1, 0, w, 2, s, srcX, 0), 1);
-                for (int32_t y = 0; y < 2; ++y) {
-                    const uint8_t* row = d.view.Row(y);
-                    for (int32_t x = 0; x < kMax + 2; ++x) {
-                        uint32_t got = 0;
-                        std::memcpy(&got, row + x * bpp, bpp);
-                        uint32_t want = bpp == 2 ? 0xA5A5u : 0xA5A5A5A5u;
-                        if (x >= 1 && x <= w) {
-                            const uint8_t* p = src.view.Row(y) + (srcX + x - 1) * 3;
-                            want = Expected(format, p[0], p[1], p[2]);
+    const RowCopyLevel best = ActiveRowCopyLevel();
+    for (RowCopyLevel level : {RowCopyLevel::kPlain, RowCopyLevel::kSsse3, RowCopyLevel::kAvx2})
+        for (int32_t format : {kPixelFormat555, kPixelFormat565, kPixelFormat8888}) {
+            if (SetRowCopyLevel(level) != level) continue;  // not on this processor
+            const int bpp = BytesPerPixel(format);
+            for (int32_t w = 1; w <= kMax; ++w) {
+                for (int32_t srcX : {0, 3}) {
+                    Buffer d(kMax + 2, 2, format);
+                    std::memset(d.bytes.data(), 0xA5, d.bytes.size());
+                    CDeviceContext dc(d.view);
+                    ASSERT_EQ(BitBlt(dc, 1, 0, w, 2, s, srcX, 0), 1);
+                    for (int32_t y = 0; y < 2; ++y) {
+                        const uint8_t* row = d.view.Row(y);
+                        for (int32_t x = 0; x < kMax + 2; ++x) {
+                            uint32_t got = 0;
+                            std::memcpy(&got, row + x * bpp, bpp);
+                            uint32_t want = bpp == 2 ? 0xA5A5u : 0xA5A5A5A5u;
+                            if (x >= 1 && x <= w) {
+                                const uint8_t* p = src.view.Row(y) + (srcX + x - 1) * 3;
+                                want = Expected(format, p[0], p[1], p[2]);
+                            }
+                            ASSERT_EQ(got, want)
+                                << "level " << static_cast<int>(level) << " format " << format
+                                << " width " << w << " from " << srcX << " at " << x << "," << y;
                         }
-                        ASSERT_EQ(got, want) << format << " width " << w << " from " << srcX
-                                             << " at " << x << "," << y;
                     }
                 }
             }
         }
-    }
+    SetRowCopyLevel(best);
 }
 
 TEST(DeviceContext, CopiesAreClippedToBothContexts) {

@@ -186,7 +186,15 @@ protected:
 TEST_F(TitleTest, OpeningWithoutMovieRunsEveryStepAndEndsOnTheMenuWithMusic) {
     Make(false);
     m_title->Start();
-    EXPECT_EQ(RunTo(12), (std::vector<int32_t>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}));
+    // Steps 1 to 3 take one frame: the brand logo's fade starts on the very first frame and
+    // shows on the second, part way in.
+    Frame();
+    EXPECT_EQ(m_title->Step(), 4);
+    EXPECT_EQ(m_set->cross.Running(), 1);
+    Frame();
+    EXPECT_NE(At(400, 300), 0u);
+    EXPECT_NE(At(400, 300), kBrand);
+    EXPECT_EQ(RunTo(12), (std::vector<int32_t>{4, 5, 6, 7, 8, 9, 10, 11, 12}));
     EXPECT_EQ(m_movieAsked, 1);
     EXPECT_EQ(At(10, 10), kTitle1);
     for (int32_t y : {278, 330, 382, 434, 486, 538}) EXPECT_EQ(Button(y), kState[0]) << y;
