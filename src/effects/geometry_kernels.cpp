@@ -167,12 +167,31 @@ void WhirlSourcesFrom(int32_t* sx, int32_t* sy, const int32_t* distance, int32_t
     }
 }
 
+void WhirlOffsets(int32_t* offset, const int32_t* distance, int32_t y, int32_t n,
+                  const WhirlFrame& f) {
+    WhirlOffsetsFrom(offset, distance, y, 0, n, f);
+}
+
+void WhirlOffsetsFrom(int32_t* offset, const int32_t* distance, int32_t y, int32_t first,
+                      int32_t n, const WhirlFrame& f) {
+    const int64_t dy = y - f.height / 2;
+    for (int32_t i = first; i < n; ++i) {
+        const int64_t dx = 2 * i - f.width / 2;
+        const uint32_t angle = ((uint32_t(distance[2 * i]) * f.progress) >> 8) & 1023;
+        const int64_t sn = f.sinTable[angle], cs = f.cosTable[angle];
+        const int32_t sx = WrapInto(int32_t(dx * cs / 1024 + dy * sn / 1024 + f.width / 2), f.width);
+        const int32_t sy =
+            WrapInto(int32_t(dy * cs / 1024 - dx * sn / 1024 + f.height / 2), f.height);
+        offset[i] = sy * f.pitch + sx * f.bpp;
+    }
+}
+
 }  // namespace geometry_plain
 
 const GeometryKernels kPlainGeometryKernels = {
     geometry_plain::RotateSpan,  geometry_plain::ZoomExpand,   geometry_plain::ZoomFilter,
     geometry_plain::ZoomBlend,   geometry_plain::ZoomFilter16, geometry_plain::ZoomBlend16,
-    geometry_plain::WhirlSources};
+    geometry_plain::WhirlOffsets};
 
 const GeometryKernels& GeometryKernelsFor(KernelLevel level) {
     switch (level) {

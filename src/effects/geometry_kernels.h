@@ -27,6 +27,8 @@ struct WhirlFrame {
     const int32_t* sinCos;  // per angle the sine in the low 16 bits, the cosine in the high 16
     uint32_t progress;      // only its low 32 bits matter: the angle takes bits 8..17 of a product
     int32_t width, height;
+    // The source's rows and pixels, for the byte offsets of the blocks (which must fit 32 bits).
+    int32_t pitch, bpp;
 };
 
 struct GeometryKernels {
@@ -61,9 +63,10 @@ struct GeometryKernels {
     void (*zoomBlend16)(uint8_t* d, uint8_t* dAlpha, int32_t nAlpha, const int32_t* top,
                         const int32_t* bottom, int32_t stride, uint32_t fy, int32_t n,
                         int32_t format);
-    // The source corner (sx, sy) of each of n 2 x 2 blocks of block row y (blocks at x = 2i),
-    // with `distance` the whirl's distance row y (every pixel).
-    void (*whirlSources)(int32_t* sx, int32_t* sy, const int32_t* distance, int32_t y, int32_t n,
+    // The byte offset sy pitch + sx bpp of the source corner (sx, sy) of each of n 2 x 2 blocks
+    // of block row y (blocks at x = 2i), with `distance` the whirl's distance row y (every
+    // pixel): one number per block, so that the copy reads from one index.
+    void (*whirlOffsets)(int32_t* offset, const int32_t* distance, int32_t y, int32_t n,
                          const WhirlFrame& f);
 };
 
@@ -93,6 +96,10 @@ void WhirlSources(int32_t* sx, int32_t* sy, const int32_t* distance, int32_t y, 
                   const WhirlFrame& f);
 // Blocks first .. n - 1 only.
 void WhirlSourcesFrom(int32_t* sx, int32_t* sy, const int32_t* distance, int32_t y, int32_t first,
+                      int32_t n, const WhirlFrame& f);
+void WhirlOffsets(int32_t* offset, const int32_t* distance, int32_t y, int32_t n,
+                  const WhirlFrame& f);
+void WhirlOffsetsFrom(int32_t* offset, const int32_t* distance, int32_t y, int32_t first,
                       int32_t n, const WhirlFrame& f);
 }  // namespace geometry_plain
 

@@ -11,6 +11,6 @@ const GeometryKernels kSse2GeometryKernels = {geometry_plain::RotateSpan,
                                               ZoomBlend,
                                               ZoomFilter16,
                                               ZoomBlend16,
-                                              WhirlSources};
+                                              WhirlOffsets};
 
 }  // namespace tessaroy

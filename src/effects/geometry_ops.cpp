@@ -150,9 +150,11 @@ SpanSource SourceOf(const uint8_t* pixels, int32_t w, int32_t h, int32_t pitch, 
 
 // Every destination row of the mapping, cut to the columns whose source positions lie inside
 // the source, handed to span(y, first column, count, u, v) with the positions of its first
-// column; du and dv of a one-pixel span do not matter and are given as 0.
-template <typename SpanFn>
-void ScanSpans(const Mapping& mp, int32_t w, int32_t h, int32_t sw, int32_t sh, SpanFn span) {
+// column; du and dv of a one-pixel span do not matter and are given as 0. rowDone(y) follows
+// each row, with or without a span.
+template <typename SpanFn, typename RowFn>
+void ScanSpans(const Mapping& mp, int32_t w, int32_t h, int32_t sw, int32_t sh, SpanFn span,
+               RowFn rowDone) {
     const int64_t maxU = int64_t{sw} << 16, maxV = int64_t{sh} << 16;
     for (int32_t r = 0; r < h; ++r) {
         const int64_t u = mp.u + r * mp.duRow, v = mp.v + r * mp.dvRow;
@@ -160,25 +162,28 @@ void ScanSpans(const Mapping& mp, int32_t w, int32_t h, int32_t sw, int32_t sh, 
         Narrow(u, mp.duCol, maxU, &lo, &hi);
         Narrow(v, mp.dvCol, maxV, &lo, &hi);
         if (lo < hi) span(r, lo, hi - lo, uint32_t(u + lo * mp.duCol), uint32_t(v + lo * mp.dvCol));
+        rowDone(r);
     }
 }
 
-// The whirl's 2 x 2 blocks of one block row (the second row absent at an odd last row). The
-// reads jump about the source, so those of a few blocks ahead are announced early.
-template <int32_t kBpp>
-void CopyBlocks(uint8_t* o0, uint8_t* o1, const PixelView& src, const int32_t* sx,
-                const int32_t* sy, int32_t pairs) {
-    constexpr int32_t kAhead = 8;
-    auto from = [&](int32_t i) { return src.Row(sy[i]) + intptr_t(sx[i]) * kBpp; };
+template <typename SpanFn>
+void ScanSpans(const Mapping& mp, int32_t w, int32_t h, int32_t sw, int32_t sh, SpanFn span) {
+    ScanSpans(mp, w, h, sw, sh, span, [](int32_t) {});
+}
+
+// The whirl's 2 x 2 blocks of one block row, each read at its byte offset from the source's
+// first row (the second row absent at an odd last row).
+template <int32_t kBpp, typename Offset>
+void CopyBlocks(uint8_t* o0, uint8_t* o1, const uint8_t* base, intptr_t pitch,
+                const Offset* offset, int32_t pairs) {
+    if (!o1) {
+        for (int32_t i = 0; i < pairs; ++i) std::memcpy(o0 + 2 * kBpp * i, base + offset[i], 2 * kBpp);
+        return;
+    }
     for (int32_t i = 0; i < pairs; ++i) {
-        if (i + kAhead < pairs) {
-            const uint8_t* next = from(i + kAhead);
-            __builtin_prefetch(next);
-            __builtin_prefetch(next + src.pitch);
-        }
-        const uint8_t* s = from(i);
+        const uint8_t* s = base + offset[i];
         std::memcpy(o0 + 2 * kBpp * i, s, 2 * kBpp);
-        if (o1) std::memcpy(o1 + 2 * kBpp * i, s + src.pitch, 2 * kBpp);
+        std::memcpy(o1 + 2 * kBpp * i, s + pitch, 2 * kBpp);
     }
 }
 
@@ -190,6 +195,12 @@ RotateTrace LastRotateTrace() {
 
 int32_t RotateBlt(const PixelView& dst, int32_t dx, int32_t dy, int32_t cx, int32_t cy,
                   const PixelView& src, int32_t angle, float m, FrameRect* dirty) {
+    return RotateBltRows(dst, dx, dy, cx, cy, src, angle, m, dirty, {});
+}
+
+int32_t RotateBltRows(const PixelView& dst, int32_t dx, int32_t dy, int32_t cx, int32_t cy,
+                      const PixelView& src, int32_t angle, float m, FrameRect* dirty,
+                      const std::function<void(int32_t y)>& rowDone) {
     angle &= 1023;
     if (!dst.Empty() && !src.Empty() && m > 0 && SameRules(dst.format, src.format) &&
         IsKnownPixelFormat(dst.format)) {
@@ -197,6 +208,8 @@ int32_t RotateBlt(const PixelView& dst, int32_t dx, int32_t dy, int32_t cx, int3
     }
     if (src.width > kSpanSide || src.height > kSpanSide) {
         ref::RotateBlt(dst, dx, dy, cx, cy, src, angle, m, &g_lastTrace);
+        if (rowDone)
+            for (int32_t y = 0; y < dst.height; ++y) rowDone(y);
     } else {
         int32_t left = 10000, top = 10000, right = -10000, bottom = -10000;
         if (!dst.Empty() && !src.Empty() && m > 0 && SameRules(dst.format, src.format) &&
@@ -212,7 +225,12 @@ int32_t RotateBlt(const PixelView& dst, int32_t dx, int32_t dy, int32_t cx, int3
                                        n > 1 ? uint32_t(mp.dvCol) : 0, n);
                           left = std::min(left, x), top = std::min(top, y);
                           right = std::max(right, x + n), bottom = std::max(bottom, y + 1);
+                      },
+                      [&](int32_t y) {
+                          if (rowDone) rowDone(y);
                       });
+        } else if (rowDone) {
+            for (int32_t y = 0; y < dst.height; ++y) rowDone(y);
         }
         g_lastTrace = {angle, right - left, bottom - top, TruncToInt(m)};
     }
@@ -366,32 +384,53 @@ void Twist(int32_t w, int32_t h, const PixelView& src, const int32_t* distance,
             halves && sinTable[i] == int16_t(sinTable[i]) && cosTable[i] == int16_t(cosTable[i]);
     }
     const GeometryKernels& k = halves ? ActiveGeometryKernels() : kPlainGeometryKernels;
-    const WhirlFrame frame{sinTable, cosTable, sinCos, uint32_t(progress), w, h};
+    const WhirlFrame frame{sinTable, cosTable, sinCos, uint32_t(progress), w, h, src.pitch, bpp};
     const int32_t blocks = (w + 1) / 2, pairs = w / 2;
-    std::vector<int32_t> sx(static_cast<size_t>(blocks)), sy(static_cast<size_t>(blocks));
+    // The kernels give 32-bit offsets; a larger source takes its corners as coordinates.
+    const bool narrow = int64_t(h) * std::abs(int64_t(src.pitch)) + int64_t(w) * bpp <= INT32_MAX;
+    std::vector<int32_t> offset(static_cast<size_t>(blocks));
+    std::vector<int32_t> sx, sy;
+    std::vector<intptr_t> wide;
+    if (!narrow) {
+        sx.resize(size_t(blocks)), sy.resize(size_t(blocks));
+        wide.resize(size_t(blocks));
+    }
     for (int32_t y = 0; y < h; y += 2) {
-        k.whirlSources(sx.data(), sy.data(), distance + size_t(y) * w, y, blocks, frame);
+        const int32_t* row = distance + size_t(y) * w;
+        if (narrow) {
+            k.whirlOffsets(offset.data(), row, y, blocks, frame);
+        } else {
+            geometry_plain::WhirlSources(sx.data(), sy.data(), row, y, blocks, frame);
+            for (int32_t i = 0; i < blocks; ++i)
+                wide[size_t(i)] = intptr_t(sy[size_t(i)]) * src.pitch + intptr_t(sx[size_t(i)]) * bpp;
+        }
         const int32_t rows = y + 1 < h ? 2 : 1;
         uint8_t* o0;
         uint8_t* o1;
         rowsOf(y, rows, &o0, &o1);
-        switch (bpp) {
-            case 2:
-                CopyBlocks<2>(o0, o1, src, sx.data(), sy.data(), pairs);
-                break;
-            case 3:
-                CopyBlocks<3>(o0, o1, src, sx.data(), sy.data(), pairs);
-                break;
-            default:
-                CopyBlocks<4>(o0, o1, src, sx.data(), sy.data(), pairs);
-                break;
-        }
-        // An odd last column alone.
-        if (blocks > pairs) {
-            const uint8_t* from = src.Row(sy[pairs]) + intptr_t(sx[pairs]) * bpp;
-            std::memcpy(o0 + intptr_t(2 * pairs) * bpp, from, bpp);
-            if (o1) std::memcpy(o1 + intptr_t(2 * pairs) * bpp, from + src.pitch, bpp);
-        }
+        auto copy = [&](const auto* at) {
+            switch (bpp) {
+                case 2:
+                    CopyBlocks<2>(o0, o1, src.pixels, src.pitch, at, pairs);
+                    break;
+                case 3:
+                    CopyBlocks<3>(o0, o1, src.pixels, src.pitch, at, pairs);
+                    break;
+                default:
+                    CopyBlocks<4>(o0, o1, src.pixels, src.pitch, at, pairs);
+                    break;
+            }
+            // An odd last column alone.
+            if (blocks > pairs) {
+                const uint8_t* from = src.pixels + at[pairs];
+                std::memcpy(o0 + intptr_t(2 * pairs) * bpp, from, bpp);
+                if (o1) std::memcpy(o1 + intptr_t(2 * pairs) * bpp, from + src.pitch, bpp);
+            }
+        };
+        if (narrow)
+            copy(offset.data());
+        else
+            copy(wide.data());
         done(y, rows);
     }
 }

@@ -21,6 +21,13 @@ namespace pixel_ops {
 int32_t RotateBlt(const PixelView& dst, int32_t dx, int32_t dy, int32_t cx, int32_t cy,
                   const PixelView& src, int32_t angle, float m, FrameRect* dirty);
 
+// RotateBlt handing each destination row to rowDone(y) once the row has its final bytes, from
+// the top down (every row, drawn on or not), so that a caller can copy it on while it is still
+// in the cache.
+int32_t RotateBltRows(const PixelView& dst, int32_t dx, int32_t dy, int32_t cx, int32_t cy,
+                      const PixelView& src, int32_t angle, float m, FrameRect* dirty,
+                      const std::function<void(int32_t y)>& rowDone);
+
 // The same mapping on 8-bit planes, without trace or dirty marking.
 int32_t RotatePlane(const PlaneView& dst, int32_t dx, int32_t dy, int32_t cx, int32_t cy,
                     const PlaneView& src, int32_t angle, float m);

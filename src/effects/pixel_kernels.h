@@ -14,6 +14,11 @@ struct PixelKernels {
     void (*alpha16)(uint8_t* d, const uint8_t* s, const uint8_t* a, int32_t w, int32_t format);
     void (*alphaPlain)(uint8_t* d, const uint8_t* s, const uint8_t* a, int32_t w, int32_t bpp);
     void (*alphaMmx)(uint8_t* d, const uint8_t* s, const uint8_t* a, int32_t w, int32_t bpp);
+    // alphaMmx over another row: d = under, then s blended over it (d may be under). The other
+    // alpha blends over another row are map16 and mapPlain, whose rules are those of alpha16 and
+    // alphaPlain.
+    void (*alphaMmxOver)(uint8_t* d, const uint8_t* under, const uint8_t* s, const uint8_t* a,
+                         int32_t w, int32_t bpp);
     // dst = mix of A and B at a constant rate 1..254.
     void (*cross16Plain)(uint8_t* dst, const uint8_t* a, const uint8_t* b, int32_t w, int32_t rate,
                          int32_t format);

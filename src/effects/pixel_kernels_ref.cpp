@@ -79,6 +79,13 @@ void AlphaMmx(uint8_t* d, const uint8_t* s, const uint8_t* a, int32_t w, int32_t
     GroupBlend<true>(d, s, w * bpp, [&](int32_t j) -> uint32_t { return a[j / bpp]; });
 }
 
+void AlphaMmxOver(uint8_t* d, const uint8_t* under, const uint8_t* s, const uint8_t* a, int32_t w,
+                  int32_t bpp) {
+    if (d != under)
+        for (int32_t j = 0; j < w * bpp; ++j) d[j] = under[j];
+    AlphaMmx(d, s, a, w, bpp);
+}
+
 void Cross16Plain(uint8_t* dst, const uint8_t* a, const uint8_t* b, int32_t w, int32_t rate,
                   int32_t format) {
     const Layout16& l = LayoutOf(format);
@@ -208,10 +215,10 @@ void BrightBytes(uint8_t* d, const uint8_t* s, int32_t bytes, int32_t level) {
 }  // namespace ref
 
 const PixelKernels kReferenceKernels = {
-    ref::Alpha16,    ref::AlphaPlain,  ref::AlphaMmx, ref::Cross16Plain, ref::Cross16Mmx,
-    ref::CrossPlain, ref::CrossMmx,    ref::Map16,    ref::MapPlain,     ref::MapMmx,
-    ref::Key16,      ref::Key24,       ref::Key32,    ref::Tint16,       ref::TintBytes,
-    ref::Bright16,   ref::BrightBytes,
+    ref::Alpha16,    ref::AlphaPlain, ref::AlphaMmx,    ref::AlphaMmxOver, ref::Cross16Plain,
+    ref::Cross16Mmx, ref::CrossPlain, ref::CrossMmx,    ref::Map16,        ref::MapPlain,
+    ref::MapMmx,     ref::Key16,      ref::Key24,       ref::Key32,        ref::Tint16,
+    ref::TintBytes,  ref::Bright16,   ref::BrightBytes,
 };
 
 }  // namespace tessaroy

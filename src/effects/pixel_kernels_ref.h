@@ -13,6 +13,8 @@ void AlphaPlain(uint8_t* d, const uint8_t* s, const uint8_t* a, int32_t w, int32
 // The MMX path groups a row's bytes in eights from the first byte given, which must therefore be
 // the row's first byte or lie a multiple of 8 bytes after it.
 void AlphaMmx(uint8_t* d, const uint8_t* s, const uint8_t* a, int32_t w, int32_t bpp);
+void AlphaMmxOver(uint8_t* d, const uint8_t* under, const uint8_t* s, const uint8_t* a, int32_t w,
+                  int32_t bpp);
 void Cross16Plain(uint8_t* dst, const uint8_t* a, const uint8_t* b, int32_t w, int32_t rate,
                   int32_t format);
 void Cross16Mmx(uint8_t* dst, const uint8_t* a, const uint8_t* b, int32_t w, int32_t rate,

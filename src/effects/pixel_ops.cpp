@@ -93,6 +93,31 @@ int32_t Blt(const PixelView& dst, int32_t dstX, int32_t dstY, int32_t w, int32_t
     return kDone;
 }
 
+namespace {
+
+// The rows of a clipped alpha blend; with `under`, each destination row is under's row at the
+// same place with src blended over it, read straight from under.
+void AlphaRows(const PixelView& dst, const PixelView* under, const BlitRect& c,
+               const PixelView& src, const PlaneView& srcAlpha, BlendPath path) {
+    const PixelView d = SubView(dst, c.dstX, c.dstY, c.w, c.h);
+    const PixelView u = under ? SubView(*under, c.dstX, c.dstY, c.w, c.h) : d;
+    const PixelView s = SubView(src, c.srcX, c.srcY, c.w, c.h);
+    const PlaneView a = SubPlane(srcAlpha, c.srcX, c.srcY, c.w, c.h);
+    const PixelKernels& k = ActiveKernels();
+    const int32_t bpp = BytesPerPixel(dst.format);
+    for (int32_t y = 0; y < c.h; ++y) {
+        // The blends of a map have the alpha blends' rules, with the picture under apart.
+        if (Is16Bit(dst.format))
+            k.map16(d.Row(y), u.Row(y), s.Row(y), a.Row(y), c.w, dst.format);
+        else if (path == BlendPath::kMmx)
+            k.alphaMmxOver(d.Row(y), u.Row(y), s.Row(y), a.Row(y), c.w, bpp);
+        else
+            k.mapPlain(d.Row(y), u.Row(y), s.Row(y), a.Row(y), c.w, bpp);
+    }
+}
+
+}  // namespace
+
 int32_t InnerAlphaBlt(const PixelView& dst, int32_t dstX, int32_t dstY, int32_t w, int32_t h,
                       const PixelView& src, const PlaneView& srcAlpha, int32_t srcX, int32_t srcY,
                       BlendPath path) {
@@ -115,19 +140,28 @@ int32_t InnerAlphaBlt(const PixelView& dst, int32_t dstX, int32_t dstY, int32_t 
                 : "CDirectDrawSurface::InnerAlphaBlt(MMX off)で謎のピクセルフォーマットが…");
         return kDone;
     }
-    const PixelView d = SubView(dst, c.dstX, c.dstY, c.w, c.h);
-    const PixelView s = SubView(src, c.srcX, c.srcY, c.w, c.h);
-    const PlaneView a = SubPlane(srcAlpha, c.srcX, c.srcY, c.w, c.h);
-    const PixelKernels& k = ActiveKernels();
-    const int32_t bpp = BytesPerPixel(dst.format);
-    for (int32_t y = 0; y < c.h; ++y) {
-        if (Is16Bit(dst.format))
-            k.alpha16(d.Row(y), s.Row(y), a.Row(y), c.w, dst.format);
-        else if (path == BlendPath::kMmx)
-            k.alphaMmx(d.Row(y), s.Row(y), a.Row(y), c.w, bpp);
-        else
-            k.alphaPlain(d.Row(y), s.Row(y), a.Row(y), c.w, bpp);
-    }
+    AlphaRows(dst, nullptr, c, src, srcAlpha, path);
+    return kDone;
+}
+
+int32_t AlphaBltOver(const PixelView& dst, const PixelView& under, int32_t dstX, int32_t dstY,
+                     int32_t w, int32_t h, const PixelView& src, const PlaneView& srcAlpha,
+                     int32_t srcX, int32_t srcY, BlendPath path) {
+    if (dst.Empty() || under.Empty() || src.Empty() || srcAlpha.Empty()) return kFailed;
+    if (dst.pixels == src.pixels || under.pixels == src.pixels) return kFailed;
+    if (!SameRules(dst.format, under.format) || !SameRules(dst.format, src.format) ||
+        !Known(dst.format))
+        return kFailed;
+    const int32_t sw = std::min(src.width, srcAlpha.width);
+    const int32_t sh = std::min(src.height, srcAlpha.height);
+    BlitRect c;
+    if (!ClipBlit(dstX, dstY, w, h, std::min(dst.width, under.width),
+                  std::min(dst.height, under.height), srcX, srcY, sw, sh, &c))
+        return kFailed;
+    if (c.dstX != dstX || c.dstY != dstY || c.w != w || c.h != h || c.srcX != srcX ||
+        c.srcY != srcY)
+        return kFailed;
+    AlphaRows(dst, &under, c, src, srcAlpha, path);
     return kDone;
 }
 

@@ -43,6 +43,15 @@ int32_t InnerAlphaBlt(const PixelView& dst, int32_t dstX, int32_t dstY, int32_t 
                       const PixelView& src, const PlaneView& srcAlpha, int32_t srcX, int32_t srcY,
                       BlendPath path);
 
+// The alpha blend of src over `under` into dst: each destination row of the rectangle is first
+// under's row at the same place, then src is blended over it as InnerAlphaBlt does (the same
+// bytes as a copy of under followed by InnerAlphaBlt, without a pass over the whole picture in
+// between). Only a rectangle that lies whole in dst, under and src's alpha plane is drawn;
+// otherwise nothing is, and 1 is answered.
+int32_t AlphaBltOver(const PixelView& dst, const PixelView& under, int32_t dstX, int32_t dstY,
+                     int32_t w, int32_t h, const PixelView& src, const PlaneView& srcAlpha,
+                     int32_t srcX, int32_t srcY, BlendPath path);
+
 // dst(x, y) = A(x, y) mixed with B(srcX, srcY) at `rate`; answers the rectangle blended (empty
 // for rates 0 and 255 and on failure). Rate 255 copies B opaquely.
 FrameRect CrossBlt(const PixelView& dst, const PixelView& a, int32_t x, int32_t y, int32_t w,

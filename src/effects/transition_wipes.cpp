@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "effects/pixel_ops.h"
 #include "effects/surface_ops.h"
 #include "effects/transition_kernels.h"
 #include "gfx/effect_tables.h"
@@ -201,19 +202,53 @@ void CPatternTransition::Start(int32_t t, const std::string& sheet, int32_t fram
 void CPatternTransition::DrawFrame(int32_t f) {
     const int64_t srcX = int64_t(m_tileW) * f;
     const bool sheet = m_sheet.HasSurface() && srcX < m_sheet.Width();
-    // The tiles are disjoint and cover the screen, so B's tiles are one copy of B.
-    ShowB(m_dst, m_b, SurfaceRect(*m_dst, nullptr));
-    if (sheet) {
-        for (int32_t r = 0; r < m_rows; ++r) {
-            for (int32_t c = 0; c < m_columns; ++c) {
-                const int32_t x = c * m_tileW, y = r * m_tileH;
-                const int32_t w = std::min(m_tileW, m_dst->Width() - x);
-                const int32_t h = std::min(m_tileH, m_dst->Height() - y);
-                Blt(*m_dst, x, y, w, h, m_sheet, int32_t(srcX), 0, 2);
+    if (!sheet || !DrawTilesOverB(int32_t(srcX))) {
+        // The tiles are disjoint and cover the screen, so B's tiles are one copy of B.
+        ShowB(m_dst, m_b, SurfaceRect(*m_dst, nullptr));
+        if (sheet) {
+            for (int32_t r = 0; r < m_rows; ++r) {
+                for (int32_t c = 0; c < m_columns; ++c) {
+                    const int32_t x = c * m_tileW, y = r * m_tileH;
+                    const int32_t w = std::min(m_tileW, m_dst->Width() - x);
+                    const int32_t h = std::min(m_tileH, m_dst->Height() - y);
+                    Blt(*m_dst, x, y, w, h, m_sheet, int32_t(srcX), 0, 2);
+                }
             }
         }
     }
     m_lastDrawn = f;
+}
+
+bool CPatternTransition::DrawTilesOverB(int32_t srcX) {
+    // B must cover the whole screen (as its copy then does) and be a picture of its own.
+    if (!m_b || m_b == m_dst || m_b->Width() < m_dst->Width() || m_b->Height() < m_dst->Height())
+        return false;
+    const PlaneView alpha = m_sheet.GetAlphaView();
+    if (alpha.Empty()) return false;
+    {
+        LockedView d(m_dst), b(m_b), s(&m_sheet);
+        if (!d.Ok() || !b.Ok() || !s.Ok()) return false;
+        const PixelView &dv = d.View(), &bv = b.View(), &sv = s.View();
+        const BlendPath path = CurrentBlendPath();
+        for (int32_t r = 0; r < m_rows; ++r) {
+            for (int32_t c = 0; c < m_columns; ++c) {
+                const int32_t x = c * m_tileW, y = r * m_tileH;
+                const int32_t w = std::min(m_tileW, dv.width - x);
+                const int32_t h = std::min(m_tileH, dv.height - y);
+                // Each tile's rows are B's, with the sheet blended over them while they are in
+                // the cache. A tile the sheet does not cover whole is B, then the sheet's part.
+                if (pixel_ops::AlphaBltOver(dv, bv, x, y, w, h, sv, alpha, srcX, 0, path) ==
+                    pixel_ops::kDone)
+                    continue;
+                pixel_ops::Blt(dv, x, y, w, h, bv, PlaneView{}, x, y, pixel_ops::kBltOpaque, path,
+                               nullptr);
+                pixel_ops::Blt(dv, x, y, w, h, sv, alpha, srcX, 0, pixel_ops::kBltAlpha, path,
+                               nullptr);
+            }
+        }
+    }
+    m_dst->MarkDirty(0, 0, m_dst->Width(), m_dst->Height());
+    return true;
 }
 
 void CPatternTransition::StepFrame() {

@@ -104,6 +104,9 @@ protected:
 
 private:
     void DrawFrame(int32_t f);
+    // The frame drawn in one pass per tile; false (nothing drawn) where the surfaces do not allow
+    // it, and the frame is drawn as B's copy and the tiles over it.
+    bool DrawTilesOverB(int32_t srcX);
 
     Timing m_timing;
     int32_t m_frames = 0;

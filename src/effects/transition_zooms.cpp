@@ -3,8 +3,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
+#include "effects/geometry_ops.h"
+#include "effects/pixel_format_rules.h"
 #include "effects/surface_ops.h"
 
 namespace tessaroy {
@@ -65,10 +68,29 @@ void CZoomTransition::Start(int32_t t, float startZoom, float endZoom, CDirectDr
 
 void CZoomTransition::Draw(double zoom, int32_t angle) {
     if (!m_dst || !m_b || !m_own.HasSurface()) return;
+    const float m = static_cast<float>(std::min(zoom, double(std::numeric_limits<float>::max())));
+    if (zoom >= kSmallestZoom && RotateThrough(m, angle)) return;
     if (zoom >= kSmallestZoom)
-        RotateBlt(m_own, 0, 0, m_b->Width() / 2, m_b->Height() / 2, *m_b, angle,
-                  static_cast<float>(std::min(zoom, double(std::numeric_limits<float>::max()))));
+        RotateBlt(m_own, 0, 0, m_b->Width() / 2, m_b->Height() / 2, *m_b, angle, m);
     Blt(*m_dst, 0, 0, m_dst->Width(), m_dst->Height(), m_own, 0, 0, 0);
+}
+
+bool CZoomTransition::RotateThrough(float zoom, int32_t angle) {
+    // B must not be the destination: the rotation reads it anywhere while rows are copied.
+    if (m_dst == m_b || m_dst == &m_own || m_b == &m_own) return false;
+    if (m_own.Width() != m_dst->Width() || m_own.Height() != m_dst->Height()) return false;
+    LockedView own(&m_own), dst(m_dst), b(m_b);
+    if (!own.Ok() || !dst.Ok() || !b.Ok()) return false;
+    const PixelView &ov = own.View(), &dv = dst.View();
+    if (ov.format != dv.format || !IsKnownPixelFormat(dv.format) || ov.width != dv.width ||
+        ov.height != dv.height || ov.pixels == dv.pixels)
+        return false;
+    m_own.MarkDirty(0, 0, m_own.Width(), m_own.Height());
+    const size_t rowBytes = size_t(dv.width) * size_t(BytesPerPixel(dv.format));
+    pixel_ops::RotateBltRows(ov, 0, 0, m_b->Width() / 2, m_b->Height() / 2, b.View(), angle, zoom,
+                             nullptr, [&](int32_t y) { std::memcpy(dv.Row(y), ov.Row(y), rowBytes); });
+    m_dst->MarkDirty(0, 0, m_dst->Width(), m_dst->Height());
+    return true;
 }
 
 void CZoomTransition::StepFrame() {

@@ -40,6 +40,10 @@ protected:
 
 private:
     void Draw(double zoom, int32_t angle);
+    // Rotates B into the own surface and copies each row on to the destination while it is
+    // still in the cache; false where the two steps must stay apart (shared surfaces or shapes
+    // that differ), with nothing drawn.
+    bool RotateThrough(float zoom, int32_t angle);
 
     bool m_rotate;
     bool m_animate = false;

@@ -188,30 +188,38 @@ TEST_P(GeometryAgreement, WhirlTwist) {
         sn[size_t(i)] = int32_t(std::trunc(std::sin(i * 2 * std::numbers::pi / 1024) * 1024));
         cs[size_t(i)] = int32_t(std::trunc(std::cos(i * 2 * std::numbers::pi / 1024) * 1024));
     }
-    const int32_t sizes[][2] = {{4, 4}, {5, 7}, {37, 23}, {64, 48}, {3, 9}};
+    // Even widths let a block share its angle with its mirror image about the centre column,
+    // where the distances agree: the rings do, random distances (and one changed ring) do not.
+    const int32_t sizes[][2] = {{4, 4}, {5, 7}, {37, 23}, {64, 48}, {3, 9}, {130, 6}};
     const uint64_t progress[] = {0, 1, 100, 1023, 4096, (uint64_t{1} << 32) + 517};
+    enum class Distances { kRings, kRandom, kOneChanged };
     for (int32_t f : kFormats)
-        for (const auto& size : sizes) {
-            const int32_t w = size[0], h = size[1], bpp = BytesPerPixel(f);
-            std::vector<int32_t> distance(size_t(w) * h);
-            for (int32_t y = 0; y < h; ++y)
-                for (int32_t x = 0; x < w; ++x) {
-                    const int64_t dx = x - w / 2, dy = y - h / 2;
-                    distance[size_t(y) * w + x] = int32_t(std::sqrt(double(dx * dx + dy * dy)));
+        for (const auto& size : sizes)
+            for (Distances kind : {Distances::kRings, Distances::kRandom, Distances::kOneChanged}) {
+                const int32_t w = size[0], h = size[1], bpp = BytesPerPixel(f);
+                std::vector<int32_t> distance(size_t(w) * h);
+                for (int32_t y = 0; y < h; ++y)
+                    for (int32_t x = 0; x < w; ++x) {
+                        const int64_t dx = x - w / 2, dy = y - h / 2;
+                        distance[size_t(y) * w + x] =
+                            kind == Distances::kRandom
+                                ? int32_t(rng() % 2048)
+                                : int32_t(std::sqrt(double(dx * dx + dy * dy)));
+                    }
+                if (kind == Distances::kOneChanged) distance[size_t(h / 2) * w + w - 8] += 3;
+                const Picture src(w, h, bpp, Rows::kTight, rng);
+                for (uint64_t p : progress) {
+                    Picture want(w, h, bpp, Rows::kPadded, rng);
+                    Picture got = want;
+                    if (w >= 4 && h >= 4)
+                        pixel_ops::ref::WhirlTwist(want.View(f), src.View(f), distance.data(),
+                                                   sn.data(), cs.data(), p);
+                    pixel_ops::WhirlTwist(got.View(f), src.View(f), distance.data(), sn.data(),
+                                          cs.data(), p);
+                    ASSERT_EQ(got.mem.Vector(), want.mem.Vector())
+                        << f << " " << w << "x" << h << " p " << p << " distances " << int(kind);
                 }
-            const Picture src(w, h, bpp, Rows::kTight, rng);
-            for (uint64_t p : progress) {
-                Picture want(w, h, bpp, Rows::kPadded, rng);
-                Picture got = want;
-                if (w >= 4 && h >= 4)
-                    pixel_ops::ref::WhirlTwist(want.View(f), src.View(f), distance.data(),
-                                               sn.data(), cs.data(), p);
-                pixel_ops::WhirlTwist(got.View(f), src.View(f), distance.data(), sn.data(),
-                                      cs.data(), p);
-                ASSERT_EQ(got.mem.Vector(), want.mem.Vector())
-                    << f << " " << w << "x" << h << " p " << p;
             }
-        }
 }
 
 std::string LevelName(const ::testing::TestParamInfo<KernelLevel>& info) {

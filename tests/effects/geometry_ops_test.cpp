@@ -80,6 +80,38 @@ TEST_P(GeometryFormats, RotateWithNoZoomDrawsNothing) {
     EXPECT_TRUE(dst.GuardsIntact());
 }
 
+// The row hand-over serves callers that copy each row on at once: every row comes once, from the
+// top down, holding the bytes it ends with, whether or not the picture reaches it.
+TEST_P(GeometryFormats, RotateRowsHandsOverEachFinishedRowInOrder) {
+    std::mt19937 rng(24);
+    TestImage src(F(), 9, 7), dst(F(), 13, 11), copy(F(), 13, 11);
+    src.Randomise(rng);
+    dst.Randomise(rng);
+    TestImage want = dst;
+    RotateBlt(want.View(), 1, 2, 4, 3, src.View(), 77, 900.0f, nullptr);
+    std::vector<int32_t> rows;
+    FrameRect dirty;
+    RotateBltRows(dst.View(), 1, 2, 4, 3, src.View(), 77, 900.0f, &dirty, [&](int32_t y) {
+        rows.push_back(y);
+        for (int32_t x = 0; x < 13; ++x) copy.Set(x, y, dst.Get(x, y));
+    });
+    ASSERT_EQ(rows.size(), 11u);
+    for (int32_t y = 0; y < 11; ++y) {
+        EXPECT_EQ(rows[size_t(y)], y);
+        for (int32_t x = 0; x < 13; ++x) {
+            ASSERT_EQ(dst.Get(x, y), want.Get(x, y)) << x << "," << y;
+            ASSERT_EQ(copy.Get(x, y), want.Get(x, y)) << x << "," << y;
+        }
+    }
+    EXPECT_EQ(dirty, (FrameRect{0, 0, 13, 11}));
+    // Nothing drawn (no zoom) still hands over every row.
+    rows.clear();
+    RotateBltRows(dst.View(), 0, 0, 4, 3, src.View(), 0, 0.0f, nullptr,
+                  [&](int32_t y) { rows.push_back(y); });
+    EXPECT_EQ(rows.size(), 11u);
+    EXPECT_TRUE(dst.GuardsIntact());
+}
+
 TEST_P(GeometryFormats, RotatedSpriteIsAKeyedCopyAtFullSize) {
     std::mt19937 rng(24);
     TestImage src(F(), 20, 6), dst(F(), 16, 12);

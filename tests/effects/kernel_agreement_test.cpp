@@ -16,7 +16,7 @@ using namespace tessaroy;
 namespace {
 
 struct Rows {
-    std::vector<uint8_t> d, s, a, m;
+    std::vector<uint8_t> d, s, a, m, u;  // u: a picture under the blend
 };
 
 Rows MakeRows(std::mt19937& rng, int32_t bytes, int32_t pixels) {
@@ -27,6 +27,7 @@ Rows MakeRows(std::mt19937& rng, int32_t bytes, int32_t pixels) {
     };
     fill(r.d, bytes);
     fill(r.s, bytes);
+    fill(r.u, bytes);
     fill(r.a, pixels);
     fill(r.m, pixels);
     // Runs of clear and opaque weights.
@@ -116,6 +117,16 @@ TEST_P(KernelAgreement, ByteKernels) {
         Check("alphaMmx " + n, bpp, [bpp](const PixelKernels& k, Rows& r, int32_t w, int32_t o) {
             k.alphaMmx(r.d.data() + bpp * o, r.s.data() + bpp * o, r.a.data() + o, w, bpp);
         });
+        Check("alphaMmxOver " + n, bpp,
+              [bpp](const PixelKernels& k, Rows& r, int32_t w, int32_t o) {
+                  k.alphaMmxOver(r.d.data() + bpp * o, r.u.data() + bpp * o, r.s.data() + bpp * o,
+                                 r.a.data() + o, w, bpp);
+              });
+        Check("alphaMmxOver in place " + n, bpp,
+              [bpp](const PixelKernels& k, Rows& r, int32_t w, int32_t o) {
+                  k.alphaMmxOver(r.d.data() + bpp * o, r.d.data() + bpp * o, r.s.data() + bpp * o,
+                                 r.a.data() + o, w, bpp);
+              });
         Check("mapPlain " + n, bpp, [bpp](const PixelKernels& k, Rows& r, int32_t w, int32_t o) {
             k.mapPlain(r.d.data() + bpp * o, r.d.data() + bpp * o, r.s.data() + bpp * o,
                        r.a.data() + o, w, bpp);

@@ -2,9 +2,11 @@
 // format, and every run ends showing B exactly.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
+#include "effects/pixel_ops.h"
 #include "transition_fixture.h"
 
 namespace {
@@ -124,6 +126,57 @@ TEST_P(AnyFormat, EveryRunEndsOnB) {
         EXPECT_EQ(t.Running(), 0);
         EXPECT_EQ(m_waiter.Done(), 1);
         EXPECT_TRUE(Shown(m_dst) == b);
+    }
+}
+
+// Each frame of Pattern is B with the sheet's frame blended over every tile, as a copy of B and
+// then one alpha copy per tile give it: on both blend paths, with tiles that do not divide the
+// screen, and a last frame narrower than a tile, whose tiles the sheet covers only in part.
+TEST_P(AnyFormat, PatternTilesAreBWithTheSheetOverThem) {
+    constexpr int32_t kTileW = 7, kTileH = 5, kFrames = 3;
+    BmpPicture sheetPicture(kTileW * kFrames - 3, kTileH + 1, true);
+    for (int32_t y = 0; y < sheetPicture.height; ++y)
+        for (int32_t x = 0; x < sheetPicture.width; ++x) {
+            sheetPicture.SetPixel(x, y, uint8_t(x * 37), uint8_t(y * 51), uint8_t(x * y * 13));
+            // Clear, opaque and mixed weights in every tile.
+            const int32_t k = (x + 2 * y) % 5;
+            sheetPicture.SetAlpha(x, y, k == 0 ? 0 : k == 1 ? 255 : uint8_t(x * 29 + y * 7));
+        }
+    AddPictures({{"sheet.bmp", sheetPicture}});
+    CDirectDrawSurface sheet;
+    ASSERT_EQ(sheet.Load("sheet.bmp", m_archive->get()), 0);
+    // The frame as the copy and the tiles draw it.
+    auto expected = [&](int32_t frame, BlendPath path) {
+        CDirectDrawSurface out;
+        EXPECT_EQ(out.Create(kW, kH), 0);
+        const PixelView o = out.GetPixelView();
+        pixel_ops::Blt(o, 0, 0, kW, kH, m_b.GetPixelView(), {}, 0, 0, pixel_ops::kBltOpaque, path,
+                       nullptr);
+        for (int32_t y = 0; y < kH; y += kTileH)
+            for (int32_t x = 0; x < kW; x += kTileW)
+                pixel_ops::Blt(o, x, y, kTileW, kTileH, sheet.GetPixelView(), sheet.GetAlphaView(),
+                               kTileW * frame, 0, pixel_ops::kBltAlpha, path, nullptr);
+        return Shown(out);
+    };
+    for (BlendPath path : {BlendPath::kPlain, BlendPath::kMmx}) {
+        SetBlendPath(path);
+        Raw(m_dst, 11);
+        const std::vector<uint32_t> before = Shown(m_dst);
+        std::vector<std::vector<uint32_t>> frames;
+        for (int32_t f = 0; f < kFrames; ++f) frames.push_back(expected(f, path));
+        m_set->pattern.Start(90, "sheet.bmp", kFrames, kTileW, kTileH, &m_dst, &m_b, 1);
+        Wait(m_set->pattern);
+        std::vector<bool> seen(kFrames, false);
+        for (uint32_t e = 1; e < 200 && m_set->pattern.Running(); e += 3) {
+            FrameAt(e);
+            const std::vector<uint32_t> shown = Shown(m_dst);
+            if (shown == before) continue;  // no frame drawn yet
+            const auto at = std::find(frames.begin(), frames.end(), shown);
+            ASSERT_NE(at, frames.end()) << "path " << int(path) << " at " << e;
+            seen[size_t(at - frames.begin())] = true;
+        }
+        // A frame whose tiles the sheet covers whole, and the last, which it covers in part.
+        EXPECT_TRUE((seen[0] || seen[1]) && seen[2]) << "path " << int(path);
     }
 }
 
