@@ -29,6 +29,9 @@ struct WhirlFrame {
     int32_t width, height;
     // The source's rows and pixels, for the byte offsets of the blocks (which must fit 32 bits).
     int32_t pitch, bpp;
+    // Whether one wrap always lands inside the picture (the table's values are small enough
+    // against the picture's size), so that the corners need no clamping after it.
+    bool wrapOnce;
 };
 
 struct GeometryKernels {

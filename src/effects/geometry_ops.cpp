@@ -386,7 +386,17 @@ void Twist(int32_t w, int32_t h, const PixelView& src, const int32_t* distance,
             halves && sinTable[i] == int16_t(sinTable[i]) && cosTable[i] == int16_t(cosTable[i]);
     }
     const GeometryKernels& k = halves ? ActiveGeometryKernels() : kPlainGeometryKernels;
-    const WhirlFrame frame{sinTable, cosTable, sinCos, uint32_t(progress), w, h, src.pitch, bpp};
+    // Each term is at most |dx| or |dy| times the largest table value / 1024, so a corner lies
+    // within `reach` of the centre; one wrap then lands inside when the picture is large enough.
+    int64_t largest = 0;
+    for (int32_t i = 0; i < 1024; ++i)
+        largest = std::max({largest, std::abs(int64_t(sinTable[i])), std::abs(int64_t(cosTable[i]))});
+    const int64_t reach = (int64_t(w / 2) + 1 + int64_t(h / 2) + 1) * largest / 1024 + 2;
+    auto once = [&](int64_t size) {
+        return size / 2 - reach + (size - 2) >= 0 && size / 2 + reach - (size - 2) <= size - 2;
+    };
+    const WhirlFrame frame{sinTable, cosTable, sinCos, uint32_t(progress), w,
+                           h,        src.pitch, bpp,   once(w) && once(h)};
     const int32_t blocks = (w + 1) / 2, pairs = w / 2;
     // The kernels give 32-bit offsets; a larger source takes its corners as coordinates.
     const bool narrow = int64_t(h) * std::abs(int64_t(src.pitch)) + int64_t(w) * bpp <= INT32_MAX;
