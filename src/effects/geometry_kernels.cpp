@@ -186,12 +186,18 @@ void WhirlOffsetsFrom(int32_t* offset, const int32_t* distance, int32_t y, int32
     }
 }
 
+// The plain level leaves the mix to the caller's two steps (copy, then cross-fade).
+int32_t WhirlMix(uint8_t*, uint8_t*, const uint8_t*, const uint8_t*, const uint8_t*, intptr_t,
+                 const int32_t*, int32_t, int32_t, bool) {
+    return 0;
+}
+
 }  // namespace geometry_plain
 
 const GeometryKernels kPlainGeometryKernels = {
     geometry_plain::RotateSpan,  geometry_plain::ZoomExpand,   geometry_plain::ZoomFilter,
     geometry_plain::ZoomBlend,   geometry_plain::ZoomFilter16, geometry_plain::ZoomBlend16,
-    geometry_plain::WhirlOffsets};
+    geometry_plain::WhirlOffsets, geometry_plain::WhirlMix};
 
 const GeometryKernels& GeometryKernelsFor(KernelLevel level) {
     switch (level) {

@@ -29,6 +29,9 @@ struct WhirlFrame {
     int32_t width, height;
     // The source's rows and pixels, for the byte offsets of the blocks (which must fit 32 bits).
     int32_t pitch, bpp;
+    // Whether one wrap always lands inside the picture (the table's values are small enough
+    // against the picture's size), so that the corners need no clamping after it.
+    bool wrapOnce;
 };
 
 struct GeometryKernels {
@@ -68,6 +71,15 @@ struct GeometryKernels {
     // pixel): one number per block, so that the copy reads from one index.
     void (*whirlOffsets)(int32_t* offset, const int32_t* distance, int32_t y, int32_t n,
                          const WhirlFrame& f);
+    // The blocks of one block row of 4-byte pixels twisted and cross-faded with B in one step:
+    // pixels 2i, 2i + 1 of destination rows d0 and d1 (d1 null at an odd last row) become the
+    // mix at `rate` (1..254) of the source's two pixels at src + offset[i] (d1: + pitch) with
+    // B's (rows b0, b1), by the shifted rule (a (255 - r) + b r) >> 8 of each byte, or with
+    // `exact` a - floor(a r / 255) + floor(b r / 255). Returns how many blocks from the first it
+    // did (the plain level none); the caller does the rest.
+    int32_t (*whirlMix)(uint8_t* d0, uint8_t* d1, const uint8_t* b0, const uint8_t* b1,
+                        const uint8_t* src, intptr_t pitch, const int32_t* offset, int32_t pairs,
+                        int32_t rate, bool exact);
 };
 
 // The kernels of the level the pixel kernels use.
@@ -101,6 +113,9 @@ void WhirlOffsets(int32_t* offset, const int32_t* distance, int32_t y, int32_t n
                   const WhirlFrame& f);
 void WhirlOffsetsFrom(int32_t* offset, const int32_t* distance, int32_t y, int32_t first,
                       int32_t n, const WhirlFrame& f);
+int32_t WhirlMix(uint8_t* d0, uint8_t* d1, const uint8_t* b0, const uint8_t* b1,
+                 const uint8_t* src, intptr_t pitch, const int32_t* offset, int32_t pairs,
+                 int32_t rate, bool exact);
 }  // namespace geometry_plain
 
 }  // namespace tessaroy

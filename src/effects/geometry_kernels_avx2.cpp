@@ -126,6 +126,6 @@ void RotateSpan(uint8_t* d, const SpanSource& s, uint32_t u, uint32_t v, uint32_
 }  // namespace
 
 const GeometryKernels kAvx2GeometryKernels = {RotateSpan,   ZoomExpand,  ZoomFilter,  ZoomBlend,
-                                              ZoomFilter16, ZoomBlend16, WhirlOffsets};
+                                              ZoomFilter16, ZoomBlend16, WhirlOffsets, WhirlMix};
 
 }  // namespace tessaroy

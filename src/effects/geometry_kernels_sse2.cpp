@@ -11,6 +11,7 @@ const GeometryKernels kSse2GeometryKernels = {geometry_plain::RotateSpan,
                                               ZoomBlend,
                                               ZoomFilter16,
                                               ZoomBlend16,
-                                              WhirlOffsets};
+                                              WhirlOffsets,
+                                              WhirlMix};
 
 }  // namespace tessaroy

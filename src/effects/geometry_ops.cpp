@@ -120,6 +120,17 @@ inline void AddPixel(uint8_t* d, const uint8_t* s, int32_t format, int32_t bpp) 
 constexpr int32_t kSpanSide = 32767;
 
 int64_t FloorDiv(int64_t a, int64_t b) {
+    // Operands below 2^52 are exact in double, whose quotient then lands within one of the
+    // integer one: two products correct it, which costs far less than a 64-bit divide.
+    constexpr int64_t kExact = int64_t{1} << 52;
+    if (b > 0 && b < kExact && a > -kExact && a < kExact) {
+        int64_t q = static_cast<int64_t>(std::floor(double(a) / double(b)));
+        if (q * b > a)
+            --q;
+        else if ((q + 1) * b <= a)
+            ++q;
+        return q;
+    }
     const int64_t q = a / b;
     return (a % b != 0 && a < 0) ? q - 1 : q;
 }
@@ -369,11 +380,13 @@ int32_t ZoomAlphaBlt(const PixelView& dst, const PlaneView& dstAlpha, int32_t x,
 namespace {
 
 // The twist of a w x h picture one block row at a time: rowsOf(y) gives where rows y and y + 1
-// go (the second null at an odd last row), done(y, rows) follows each block row.
-template <typename RowsOf, typename Done>
+// go (the second null at an odd last row). mix(y, rows, offsets, pairs) may finish the first
+// blocks of a row itself and returns how many it did; the rest are copied, and done(y, rows,
+// first column copied) follows each block row.
+template <typename RowsOf, typename Mix, typename Done>
 void Twist(int32_t w, int32_t h, const PixelView& src, const int32_t* distance,
            const int32_t* sinTable, const int32_t* cosTable, uint64_t progress, RowsOf rowsOf,
-           Done done) {
+           Mix mix, Done done) {
     const int32_t bpp = BytesPerPixel(src.format);
     // The vector kernels read sine and cosine as 16-bit halves of one entry.
     int32_t sinCos[1024];
@@ -384,7 +397,17 @@ void Twist(int32_t w, int32_t h, const PixelView& src, const int32_t* distance,
             halves && sinTable[i] == int16_t(sinTable[i]) && cosTable[i] == int16_t(cosTable[i]);
     }
     const GeometryKernels& k = halves ? ActiveGeometryKernels() : kPlainGeometryKernels;
-    const WhirlFrame frame{sinTable, cosTable, sinCos, uint32_t(progress), w, h, src.pitch, bpp};
+    // Each term is at most |dx| or |dy| times the largest table value / 1024, so a corner lies
+    // within `reach` of the centre; one wrap then lands inside when the picture is large enough.
+    int64_t largest = 0;
+    for (int32_t i = 0; i < 1024; ++i)
+        largest = std::max({largest, std::abs(int64_t(sinTable[i])), std::abs(int64_t(cosTable[i]))});
+    const int64_t reach = (int64_t(w / 2) + 1 + int64_t(h / 2) + 1) * largest / 1024 + 2;
+    auto once = [&](int64_t size) {
+        return size / 2 - reach + (size - 2) >= 0 && size / 2 + reach - (size - 2) <= size - 2;
+    };
+    const WhirlFrame frame{sinTable, cosTable, sinCos, uint32_t(progress), w,
+                           h,        src.pitch, bpp,   once(w) && once(h)};
     const int32_t blocks = (w + 1) / 2, pairs = w / 2;
     // The kernels give 32-bit offsets; a larger source takes its corners as coordinates.
     const bool narrow = int64_t(h) * std::abs(int64_t(src.pitch)) + int64_t(w) * bpp <= INT32_MAX;
@@ -408,16 +431,21 @@ void Twist(int32_t w, int32_t h, const PixelView& src, const int32_t* distance,
         uint8_t* o0;
         uint8_t* o1;
         rowsOf(y, rows, &o0, &o1);
+        const int32_t first = narrow ? mix(y, rows, offset.data(), pairs) : 0;
         auto copy = [&](const auto* at) {
+            const intptr_t skip = intptr_t(2 * first) * bpp;
             switch (bpp) {
                 case 2:
-                    CopyBlocks<2>(o0, o1, src.pixels, src.pitch, at, pairs);
+                    CopyBlocks<2>(o0 + skip, o1 ? o1 + skip : nullptr, src.pixels, src.pitch,
+                                  at + first, pairs - first);
                     break;
                 case 3:
-                    CopyBlocks<3>(o0, o1, src.pixels, src.pitch, at, pairs);
+                    CopyBlocks<3>(o0 + skip, o1 ? o1 + skip : nullptr, src.pixels, src.pitch,
+                                  at + first, pairs - first);
                     break;
                 default:
-                    CopyBlocks<4>(o0, o1, src.pixels, src.pitch, at, pairs);
+                    CopyBlocks<4>(o0 + skip, o1 ? o1 + skip : nullptr, src.pixels, src.pitch,
+                                  at + first, pairs - first);
                     break;
             }
             // An odd last column alone.
@@ -431,7 +459,7 @@ void Twist(int32_t w, int32_t h, const PixelView& src, const int32_t* distance,
             copy(offset.data());
         else
             copy(wide.data());
-        done(y, rows);
+        done(y, rows, 2 * first);
     }
 }
 
@@ -447,7 +475,8 @@ void WhirlTwist(const PixelView& out, const PixelView& src, const int32_t* dista
             *o0 = out.Row(y);
             *o1 = rows > 1 ? out.Row(y + 1) : nullptr;
         },
-        [](int32_t, int32_t) {});
+        [](int32_t, int32_t, const int32_t*, int32_t) { return 0; },
+        [](int32_t, int32_t, int32_t) {});
 }
 
 void WhirlTwistBands(const PixelView& band, int32_t height, const PixelView& src,
@@ -463,7 +492,39 @@ void WhirlTwistBands(const PixelView& band, int32_t height, const PixelView& src
             *o0 = band.Row(0);
             *o1 = rows > 1 ? band.Row(1) : nullptr;
         },
-        done);
+        [](int32_t, int32_t, const int32_t*, int32_t) { return 0; },
+        [&](int32_t y, int32_t rows, int32_t) { done(y, rows); });
+}
+
+void WhirlTwistMix(const PixelView& out, const PixelView& band, const PixelView& src,
+                   const PixelView& b, const int32_t* distance, const int32_t* sinTable,
+                   const int32_t* cosTable, uint64_t progress, int32_t rate, bool exact,
+                   const std::function<void(uint8_t* d, const uint8_t* twisted, const uint8_t* b,
+                                            int32_t n)>& cross) {
+    const int32_t w = out.width, h = out.height;
+    if (w < 4 || h < 4 || band.width < w || band.height < 2 || src.width < w || src.height < h ||
+        b.width < w || b.height < h || src.format != out.format || b.format != out.format ||
+        band.format != out.format)
+        return;
+    const int32_t bpp = BytesPerPixel(out.format);
+    const GeometryKernels& k = ActiveGeometryKernels();
+    Twist(
+        w, h, src, distance, sinTable, cosTable, progress,
+        [&](int32_t, int32_t rows, uint8_t** o0, uint8_t** o1) {
+            *o0 = band.Row(0);
+            *o1 = rows > 1 ? band.Row(1) : nullptr;
+        },
+        [&](int32_t y, int32_t rows, const int32_t* offset, int32_t pairs) {
+            if (bpp != 4) return 0;
+            return k.whirlMix(out.Row(y), rows > 1 ? out.Row(y + 1) : nullptr, b.Row(y),
+                              rows > 1 ? b.Row(y + 1) : nullptr, src.pixels, src.pitch, offset,
+                              pairs, rate, exact);
+        },
+        [&](int32_t y, int32_t rows, int32_t from) {
+            const intptr_t skip = intptr_t(from) * bpp;
+            for (int32_t r = 0; r < rows; ++r)
+                cross(out.Row(y + r) + skip, band.Row(r) + skip, b.Row(y + r) + skip, w - from);
+        });
 }
 
 int32_t StretchAddBlt(const PixelView& dst, int32_t x, int32_t y, int32_t w, int32_t h,

@@ -58,6 +58,18 @@ void WhirlTwistBands(const PixelView& band, int32_t height, const PixelView& src
                      const int32_t* distance, const int32_t* sinTable, const int32_t* cosTable,
                      uint64_t progress, const std::function<void(int32_t y, int32_t rows)>& done);
 
+// The twist of `src` cross-faded with `b` at `rate` (1..254) into `out`, block row by block row
+// through the two rows of `band`: the bytes of WhirlTwist into a picture followed by a
+// cross-fade of it with B. cross(d, twisted, b, n) mixes n pixels of a row as the caller's
+// cross-fade does, and `exact` names its rule (see GeometryKernels::whirlMix): the vector levels
+// mix most blocks of 4-byte pixels as they read them. out must share no memory with src or b.
+// Needs the sizes of WhirlTwist, with b and band as wide as out; otherwise nothing is drawn.
+void WhirlTwistMix(const PixelView& out, const PixelView& band, const PixelView& src,
+                   const PixelView& b, const int32_t* distance, const int32_t* sinTable,
+                   const int32_t* cosTable, uint64_t progress, int32_t rate, bool exact,
+                   const std::function<void(uint8_t* d, const uint8_t* twisted, const uint8_t* b,
+                                            int32_t n)>& cross);
+
 // The whole source stretched onto w x h at (x, y), added with saturation. 0; 1 no destination;
 // 2 no source; 3 nothing visible. With a mask, pixels whose mask byte is 255 are kept.
 int32_t StretchAddBlt(const PixelView& dst, int32_t x, int32_t y, int32_t w, int32_t h,

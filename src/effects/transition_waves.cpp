@@ -160,18 +160,15 @@ bool CWhirlTransition::TwistAndMix(uint64_t p, int32_t rate) {
     const PixelView band{m_band.data(), w, 2, int32_t(rowBytes), format};
     const PixelKernels& k = ActiveKernels();
     const bool mmx = CurrentBlendPath() == BlendPath::kMmx;
-    pixel_ops::WhirlTwistBands(band, h, av, m_distance.data(), m_sin.data(), m_cos.data(), p,
-                               [&](int32_t y, int32_t rows) {
-                                   for (int32_t r = 0; r < rows; ++r) {
-                                       uint8_t* out = dv.Row(y + r);
-                                       if (Is16Bit(format))
-                                           (mmx ? k.cross16Mmx : k.cross16Plain)(
-                                               out, band.Row(r), bv.Row(y + r), w, rate, format);
-                                       else
-                                           (mmx ? k.crossMmx : k.crossPlain)(
-                                               out, band.Row(r), bv.Row(y + r), w, rate, bpp);
-                                   }
-                               });
+    // The shifted rule is the MMX path's cross-fade, the exact one the plain path's.
+    pixel_ops::WhirlTwistMix(
+        dv, band, av, bv, m_distance.data(), m_sin.data(), m_cos.data(), p, rate, !mmx,
+        [&](uint8_t* out, const uint8_t* twisted, const uint8_t* from, int32_t n) {
+            if (Is16Bit(format))
+                (mmx ? k.cross16Mmx : k.cross16Plain)(out, twisted, from, n, rate, format);
+            else
+                (mmx ? k.crossMmx : k.crossPlain)(out, twisted, from, n, rate, bpp);
+        });
     return true;
 }
 

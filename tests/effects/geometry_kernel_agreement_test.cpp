@@ -16,7 +16,9 @@
 
 #include "effects/geometry_ops.h"
 #include "effects/geometry_ops_ref.h"
+#include "effects/pixel_format_rules.h"
 #include "effects/pixel_kernels.h"
+#include "effects/pixel_kernels_ref.h"
 #include "gfx/effect_tables.h"
 
 using namespace tessaroy;
@@ -220,6 +222,50 @@ TEST_P(GeometryAgreement, WhirlTwist) {
                         << f << " " << w << "x" << h << " p " << p << " distances " << int(kind);
                 }
             }
+}
+
+// The twist mixed with B as it is read equals the twist followed by the reference cross-fade of
+// its rule, on odd sizes and at the ends of the rate range.
+TEST_P(GeometryAgreement, WhirlTwistMixedWithB) {
+    std::mt19937 rng(34);
+    std::vector<int32_t> sn(1024), cs(1024);
+    for (int32_t i = 0; i < 1024; ++i) {
+        sn[size_t(i)] = int32_t(std::trunc(std::sin(i * 2 * std::numbers::pi / 1024) * 1024));
+        cs[size_t(i)] = int32_t(std::trunc(std::cos(i * 2 * std::numbers::pi / 1024) * 1024));
+    }
+    const int32_t sizes[][2] = {{4, 4}, {37, 23}, {64, 48}, {130, 5}};
+    for (int32_t f : kFormats)
+        for (const auto& size : sizes)
+            for (bool exact : {false, true})
+                for (int32_t rate : {1, 77, 128, 254}) {
+                    const int32_t w = size[0], h = size[1], bpp = BytesPerPixel(f);
+                    std::vector<int32_t> distance(size_t(w) * h);
+                    for (int32_t y = 0; y < h; ++y)
+                        for (int32_t x = 0; x < w; ++x) {
+                            const int64_t dx = x - w / 2, dy = y - h / 2;
+                            distance[size_t(y) * w + x] =
+                                int32_t(std::sqrt(double(dx * dx + dy * dy)));
+                        }
+                    const Picture src(w, h, bpp, Rows::kTight, rng), b(w, h, bpp, Rows::kPadded, rng);
+                    Picture want(w, h, bpp, Rows::kPadded, rng);
+                    Picture got = want, twisted = want, band(w, 2, bpp, Rows::kTight, rng);
+                    const uint64_t p = 517;
+                    pixel_ops::ref::WhirlTwist(twisted.View(f), src.View(f), distance.data(),
+                                               sn.data(), cs.data(), p);
+                    auto cross = [&](uint8_t* d, const uint8_t* a, const uint8_t* from, int32_t n) {
+                        if (Is16Bit(f))
+                            (exact ? ref::Cross16Plain : ref::Cross16Mmx)(d, a, from, n, rate, f);
+                        else
+                            (exact ? ref::CrossPlain : ref::CrossMmx)(d, a, from, n, rate, bpp);
+                    };
+                    for (int32_t y = 0; y < h; ++y)
+                        cross(want.View(f).Row(y), twisted.View(f).Row(y), b.View(f).Row(y), w);
+                    pixel_ops::WhirlTwistMix(got.View(f), band.View(f), src.View(f), b.View(f),
+                                             distance.data(), sn.data(), cs.data(), p, rate, exact,
+                                             cross);
+                    ASSERT_EQ(got.mem.Vector(), want.mem.Vector())
+                        << f << " " << w << "x" << h << " rate " << rate << " exact " << exact;
+                }
 }
 
 std::string LevelName(const ::testing::TestParamInfo<KernelLevel>& info) {

@@ -80,7 +80,11 @@ TEST(DeviceContext, TwentyFourBitRowsConvertExactlyAtEveryWidth) {
     for (size_t i = 0; i < src.bytes.size(); ++i)
         src.bytes[i] = static_cast<uint8_t>(i * 2654435761u >> 13);
     CDeviceContext s(src.view);
-    const RowCopyLevel best = ActiveRowCopyLevel();
+    // The level in force before is put back however the test ends.
+    struct Restore {
+        RowCopyLevel level = ActiveRowCopyLevel();
+        ~Restore() { SetRowCopyLevel(level); }
+    } restore;
     for (RowCopyLevel level : {RowCopyLevel::kPlain, RowCopyLevel::kSsse3, RowCopyLevel::kAvx2})
         for (int32_t format : {kPixelFormat555, kPixelFormat565, kPixelFormat8888}) {
             if (SetRowCopyLevel(level) != level) continue;  // not on this processor
@@ -109,7 +113,6 @@ TEST(DeviceContext, TwentyFourBitRowsConvertExactlyAtEveryWidth) {
                 }
             }
         }
-    SetRowCopyLevel(best);
 }
 
 TEST(DeviceContext, CopiesAreClippedToBothContexts) {
