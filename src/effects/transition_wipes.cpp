@@ -3,7 +3,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
+#include "effects/pixel_format_rules.h"
 #include "effects/pixel_ops.h"
 #include "effects/surface_ops.h"
 #include "effects/transition_kernels.h"
@@ -230,24 +232,60 @@ bool CPatternTransition::DrawTilesOverB(int32_t srcX) {
         if (!d.Ok() || !b.Ok() || !s.Ok()) return false;
         const PixelView &dv = d.View(), &bv = b.View(), &sv = s.View();
         const BlendPath path = CurrentBlendPath();
-        for (int32_t r = 0; r < m_rows; ++r) {
-            for (int32_t c = 0; c < m_columns; ++c) {
-                const int32_t x = c * m_tileW, y = r * m_tileH;
-                const int32_t w = std::min(m_tileW, dv.width - x);
-                const int32_t h = std::min(m_tileH, dv.height - y);
-                // Each tile's rows are B's, with the sheet blended over them while they are in
-                // the cache. A tile the sheet does not cover whole is B, then the sheet's part.
-                if (pixel_ops::AlphaBltOver(dv, bv, x, y, w, h, sv, alpha, srcX, 0, path) ==
-                    pixel_ops::kDone)
-                    continue;
-                pixel_ops::Blt(dv, x, y, w, h, bv, PlaneView{}, x, y, pixel_ops::kBltOpaque, path,
-                               nullptr);
-                pixel_ops::Blt(dv, x, y, w, h, sv, alpha, srcX, 0, pixel_ops::kBltAlpha, path,
-                               nullptr);
+        if (!BlendWholeRows(dv, bv, sv, alpha, srcX, path)) {
+            for (int32_t r = 0; r < m_rows; ++r) {
+                for (int32_t c = 0; c < m_columns; ++c) {
+                    const int32_t x = c * m_tileW, y = r * m_tileH;
+                    const int32_t w = std::min(m_tileW, dv.width - x);
+                    const int32_t h = std::min(m_tileH, dv.height - y);
+                    // Each tile is B's pixels with the sheet blended over them, in one pass. A
+                    // tile the sheet does not cover whole is B, then the sheet's part over it.
+                    if (pixel_ops::AlphaBltOver(dv, bv, x, y, w, h, sv, alpha, srcX, 0, path) ==
+                        pixel_ops::kDone)
+                        continue;
+                    pixel_ops::Blt(dv, x, y, w, h, bv, PlaneView{}, x, y, pixel_ops::kBltOpaque,
+                                   path, nullptr);
+                    pixel_ops::Blt(dv, x, y, w, h, sv, alpha, srcX, 0, pixel_ops::kBltAlpha, path,
+                                   nullptr);
+                }
             }
         }
     }
     m_dst->MarkDirty(0, 0, m_dst->Width(), m_dst->Height());
+    return true;
+}
+
+bool CPatternTransition::BlendWholeRows(const PixelView& dv, const PixelView& bv,
+                                        const PixelView& sv, const PlaneView& alpha, int32_t srcX,
+                                        BlendPath path) {
+    // Every tile covered whole by the sheet's frame; on the packed path, whose eight-byte groups
+    // start at each tile's first byte, tiles that are whole groups, so that a row's groups are the
+    // tiles' groups.
+    const int32_t bpp = BytesPerPixel(dv.format);
+    const int32_t sw = std::min(sv.width, alpha.width), sh = std::min(sv.height, alpha.height);
+    if (int64_t(srcX) + m_tileW > sw || m_tileH > sh || BytesPerPixel(sv.format) != bpp)
+        return false;
+    if (path == BlendPath::kMmx && !Is16Bit(dv.format) && (int64_t(m_tileW) * bpp) % 8 != 0)
+        return false;
+    // The frame's tile rows repeated across the screen, then one blend per screen row.
+    const int32_t w = dv.width, rows = std::min(m_tileH, dv.height);
+    m_rowPixels.resize(size_t(rows) * size_t(w) * size_t(bpp));
+    m_rowAlpha.resize(size_t(rows) * size_t(w));
+    for (int32_t r = 0; r < rows; ++r)
+        for (int32_t x = 0; x < w; x += m_tileW) {
+            const size_t n = size_t(std::min(m_tileW, w - x));
+            const size_t at = size_t(r) * size_t(w) + size_t(x);
+            std::memcpy(m_rowPixels.data() + at * bpp, sv.Row(r) + size_t(srcX) * bpp, n * bpp);
+            std::memcpy(m_rowAlpha.data() + at, alpha.Row(r) + srcX, n);
+        }
+    const PixelView tiles{m_rowPixels.data(), w, rows, w * bpp, sv.format};
+    const PlaneView tileAlpha{m_rowAlpha.data(), w, rows, w};
+    for (int32_t y = 0; y < dv.height; y += m_tileH) {
+        const int32_t h = std::min(m_tileH, dv.height - y);
+        if (pixel_ops::AlphaBltOver(dv, bv, 0, y, w, h, tiles, tileAlpha, 0, 0, path) !=
+            pixel_ops::kDone)
+            return false;
+    }
     return true;
 }
 

@@ -4,7 +4,9 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
+#include "effects/blend_tables.h"
 #include "effects/transition.h"
 #include "gfx/alpha_plane.h"
 #include "gfx/direct_draw_surface.h"
@@ -100,13 +102,21 @@ public:
 protected:
     void StepFrame() override;
     void FinalDraw() override;
-    void ReleaseOwn() override { m_sheet.Release(); }
+    void ReleaseOwn() override {
+        m_sheet.Release();
+        m_rowPixels = {};
+        m_rowAlpha = {};
+    }
 
 private:
     void DrawFrame(int32_t f);
     // The frame drawn in one pass per tile; false (nothing drawn) where the surfaces do not allow
     // it, and the frame is drawn as B's copy and the tiles over it.
     bool DrawTilesOverB(int32_t srcX);
+    // The tiles drawn a screen row at a time; false where a tile's blend would differ (or the
+    // blend fails), and the tiles are drawn one by one.
+    bool BlendWholeRows(const PixelView& dv, const PixelView& bv, const PixelView& sv,
+                        const PlaneView& alpha, int32_t srcX, BlendPath path);
 
     Timing m_timing;
     int32_t m_frames = 0;
@@ -116,6 +126,8 @@ private:
     CDirectDrawSurface* m_dst = nullptr;
     CDirectDrawSurface* m_b = nullptr;
     CDirectDrawSurface m_sheet;
+    // The frame's tile rows repeated across the screen, and their alpha.
+    std::vector<uint8_t> m_rowPixels, m_rowAlpha;
 };
 
 }  // namespace tessaroy

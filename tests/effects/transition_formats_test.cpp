@@ -131,52 +131,66 @@ TEST_P(AnyFormat, EveryRunEndsOnB) {
 
 // Each frame of Pattern is B with the sheet's frame blended over every tile, as a copy of B and
 // then one alpha copy per tile give it: on both blend paths, with tiles that do not divide the
-// screen, and a last frame narrower than a tile, whose tiles the sheet covers only in part.
+// screen (of 7 pixels, whose rows are not whole eight-byte groups, and of 8), and a last frame
+// narrower than a tile, whose tiles the sheet covers only in part.
 TEST_P(AnyFormat, PatternTilesAreBWithTheSheetOverThem) {
-    constexpr int32_t kTileW = 7, kTileH = 5, kFrames = 3;
-    BmpPicture sheetPicture(kTileW * kFrames - 3, kTileH + 1, true);
-    for (int32_t y = 0; y < sheetPicture.height; ++y)
-        for (int32_t x = 0; x < sheetPicture.width; ++x) {
-            sheetPicture.SetPixel(x, y, uint8_t(x * 37), uint8_t(y * 51), uint8_t(x * y * 13));
-            // Clear, opaque and mixed weights in every tile.
-            const int32_t k = (x + 2 * y) % 5;
-            sheetPicture.SetAlpha(x, y, k == 0 ? 0 : k == 1 ? 255 : uint8_t(x * 29 + y * 7));
-        }
-    AddPictures({{"sheet.bmp", sheetPicture}});
-    CDirectDrawSurface sheet;
-    ASSERT_EQ(sheet.Load("sheet.bmp", m_archive->get()), 0);
-    // The frame as the copy and the tiles draw it.
-    auto expected = [&](int32_t frame, BlendPath path) {
-        CDirectDrawSurface out;
-        EXPECT_EQ(out.Create(kW, kH), 0);
-        const PixelView o = out.GetPixelView();
-        pixel_ops::Blt(o, 0, 0, kW, kH, m_b.GetPixelView(), {}, 0, 0, pixel_ops::kBltOpaque, path,
-                       nullptr);
-        for (int32_t y = 0; y < kH; y += kTileH)
-            for (int32_t x = 0; x < kW; x += kTileW)
-                pixel_ops::Blt(o, x, y, kTileW, kTileH, sheet.GetPixelView(), sheet.GetAlphaView(),
-                               kTileW * frame, 0, pixel_ops::kBltAlpha, path, nullptr);
-        return Shown(out);
+    constexpr int32_t kFrames = 3;
+    struct Tile {
+        int32_t w, h;
     };
-    for (BlendPath path : {BlendPath::kPlain, BlendPath::kMmx}) {
-        SetBlendPath(path);
-        Raw(m_dst, 11);
-        const std::vector<uint32_t> before = Shown(m_dst);
-        std::vector<std::vector<uint32_t>> frames;
-        for (int32_t f = 0; f < kFrames; ++f) frames.push_back(expected(f, path));
-        m_set->pattern.Start(90, "sheet.bmp", kFrames, kTileW, kTileH, &m_dst, &m_b, 1);
-        Wait(m_set->pattern);
-        std::vector<bool> seen(kFrames, false);
-        for (uint32_t e = 1; e < 200 && m_set->pattern.Running(); e += 3) {
-            FrameAt(e);
-            const std::vector<uint32_t> shown = Shown(m_dst);
-            if (shown == before) continue;  // no frame drawn yet
-            const auto at = std::find(frames.begin(), frames.end(), shown);
-            ASSERT_NE(at, frames.end()) << "path " << int(path) << " at " << e;
-            seen[size_t(at - frames.begin())] = true;
+    const Tile tiles[] = {{7, 5}, {8, 7}};
+    auto name = [](Tile tile) { return "sheet" + std::to_string(tile.w) + ".bmp"; };
+    std::vector<std::pair<std::string, BmpPicture>> pictures;
+    for (Tile tile : tiles) {
+        BmpPicture p(tile.w * kFrames - 3, tile.h + 1, true);
+        for (int32_t y = 0; y < p.height; ++y)
+            for (int32_t x = 0; x < p.width; ++x) {
+                p.SetPixel(x, y, uint8_t(x * 37), uint8_t(y * 51), uint8_t(x * y * 13));
+                // Clear, opaque and mixed weights in every tile.
+                const int32_t k = (x + 2 * y) % 5;
+                p.SetAlpha(x, y, k == 0 ? 0 : k == 1 ? 255 : uint8_t(x * 29 + y * 7));
+            }
+        pictures.push_back({name(tile), p});
+    }
+    AddPictures(pictures);
+    for (Tile tile : tiles) {
+        CDirectDrawSurface sheet;
+        ASSERT_EQ(sheet.Load(name(tile), m_archive->get()), 0);
+        // The frame as the copy and the tiles draw it.
+        auto expected = [&](int32_t frame, BlendPath path) {
+            CDirectDrawSurface out;
+            EXPECT_EQ(out.Create(kW, kH), 0);
+            const PixelView o = out.GetPixelView();
+            pixel_ops::Blt(o, 0, 0, kW, kH, m_b.GetPixelView(), {}, 0, 0, pixel_ops::kBltOpaque,
+                           path, nullptr);
+            for (int32_t y = 0; y < kH; y += tile.h)
+                for (int32_t x = 0; x < kW; x += tile.w)
+                    pixel_ops::Blt(o, x, y, tile.w, tile.h, sheet.GetPixelView(),
+                                   sheet.GetAlphaView(), tile.w * frame, 0, pixel_ops::kBltAlpha,
+                                   path, nullptr);
+            return Shown(out);
+        };
+        for (BlendPath path : {BlendPath::kPlain, BlendPath::kMmx}) {
+            SCOPED_TRACE(testing::Message() << "tile " << tile.w << " path " << int(path));
+            SetBlendPath(path);
+            Raw(m_dst, 11);
+            const std::vector<uint32_t> before = Shown(m_dst);
+            std::vector<std::vector<uint32_t>> frames;
+            for (int32_t f = 0; f < kFrames; ++f) frames.push_back(expected(f, path));
+            m_set->pattern.Start(90, name(tile), kFrames, tile.w, tile.h, &m_dst, &m_b, 1);
+            Wait(m_set->pattern);
+            std::vector<bool> seen(kFrames, false);
+            for (uint32_t e = 1; e < 200 && m_set->pattern.Running(); e += 3) {
+                FrameAt(e);
+                const std::vector<uint32_t> shown = Shown(m_dst);
+                if (shown == before) continue;  // no frame drawn yet
+                const auto at = std::find(frames.begin(), frames.end(), shown);
+                ASSERT_NE(at, frames.end()) << "at " << e;
+                seen[size_t(at - frames.begin())] = true;
+            }
+            // A frame whose tiles the sheet covers whole, and the last, which it covers in part.
+            EXPECT_TRUE((seen[0] || seen[1]) && seen[2]);
         }
-        // A frame whose tiles the sheet covers whole, and the last, which it covers in part.
-        EXPECT_TRUE((seen[0] || seen[1]) && seen[2]) << "path " << int(path);
     }
 }
 
