@@ -120,17 +120,6 @@ inline void AddPixel(uint8_t* d, const uint8_t* s, int32_t format, int32_t bpp) 
 constexpr int32_t kSpanSide = 32767;
 
 int64_t FloorDiv(int64_t a, int64_t b) {
-    // Operands below 2^52 are exact in double, whose quotient then lands within one of the
-    // integer one: two products correct it, which costs far less than a 64-bit divide.
-    constexpr int64_t kExact = int64_t{1} << 52;
-    if (b > 0 && b < kExact && a > -kExact && a < kExact) {
-        int64_t q = static_cast<int64_t>(std::floor(double(a) / double(b)));
-        if (q * b > a)
-            --q;
-        else if ((q + 1) * b <= a)
-            ++q;
-        return q;
-    }
     const int64_t q = a / b;
     return (a % b != 0 && a < 0) ? q - 1 : q;
 }
