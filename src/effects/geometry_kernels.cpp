@@ -155,16 +155,21 @@ void WhirlSources(int32_t* sx, int32_t* sy, const int32_t* distance, int32_t y, 
     WhirlSourcesFrom(sx, sy, distance, y, 0, n, f);
 }
 
+// The source corner of block i of row y: its centre offset turned by the block's angle, wrapped
+// into the picture.
+static void WhirlSource(const int32_t* distance, int32_t y, int32_t i, const WhirlFrame& f,
+                        int32_t& sx, int32_t& sy) {
+    const int64_t dy = y - f.height / 2;
+    const int64_t dx = 2 * i - f.width / 2;
+    const uint32_t angle = ((uint32_t(distance[2 * i]) * f.progress) >> 8) & 1023;
+    const int64_t sn = f.sinTable[angle], cs = f.cosTable[angle];
+    sx = WrapInto(int32_t(dx * cs / 1024 + dy * sn / 1024 + f.width / 2), f.width);
+    sy = WrapInto(int32_t(dy * cs / 1024 - dx * sn / 1024 + f.height / 2), f.height);
+}
+
 void WhirlSourcesFrom(int32_t* sx, int32_t* sy, const int32_t* distance, int32_t y, int32_t first,
                       int32_t n, const WhirlFrame& f) {
-    const int64_t dy = y - f.height / 2;
-    for (int32_t i = first; i < n; ++i) {
-        const int64_t dx = 2 * i - f.width / 2;
-        const uint32_t angle = ((uint32_t(distance[2 * i]) * f.progress) >> 8) & 1023;
-        const int64_t sn = f.sinTable[angle], cs = f.cosTable[angle];
-        sx[i] = WrapInto(int32_t(dx * cs / 1024 + dy * sn / 1024 + f.width / 2), f.width);
-        sy[i] = WrapInto(int32_t(dy * cs / 1024 - dx * sn / 1024 + f.height / 2), f.height);
-    }
+    for (int32_t i = first; i < n; ++i) WhirlSource(distance, y, i, f, sx[i], sy[i]);
 }
 
 void WhirlOffsets(int32_t* offset, const int32_t* distance, int32_t y, int32_t n,
@@ -174,14 +179,9 @@ void WhirlOffsets(int32_t* offset, const int32_t* distance, int32_t y, int32_t n
 
 void WhirlOffsetsFrom(int32_t* offset, const int32_t* distance, int32_t y, int32_t first,
                       int32_t n, const WhirlFrame& f) {
-    const int64_t dy = y - f.height / 2;
     for (int32_t i = first; i < n; ++i) {
-        const int64_t dx = 2 * i - f.width / 2;
-        const uint32_t angle = ((uint32_t(distance[2 * i]) * f.progress) >> 8) & 1023;
-        const int64_t sn = f.sinTable[angle], cs = f.cosTable[angle];
-        const int32_t sx = WrapInto(int32_t(dx * cs / 1024 + dy * sn / 1024 + f.width / 2), f.width);
-        const int32_t sy =
-            WrapInto(int32_t(dy * cs / 1024 - dx * sn / 1024 + f.height / 2), f.height);
+        int32_t sx, sy;
+        WhirlSource(distance, y, i, f, sx, sy);
         offset[i] = sy * f.pitch + sx * f.bpp;
     }
 }
