@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "core/error_log.h"
 #include "effects/pixel_format_rules.h"
@@ -220,9 +221,23 @@ int32_t MapBlend(const PixelView& dst, const PixelView& a, const PixelView& b, c
     const PixelKernels& k = ActiveKernels();
     const int32_t bpp = BytesPerPixel(dst.format);
     if (Is16Bit(dst.format)) {
-        // 555's weight 0 clears bit 15 of A, so the 16-bit rows are blended whole.
-        for (int32_t y = 0; y < h; ++y)
-            k.map16(dst.Row(y), a.Row(y), b.Row(y), map.Row(y), w, dst.format);
+        // 555's weight 0 clears bit 15 of A: the 16-bit rows are blended whole, with weights of
+        // 0 outside the parts.
+        std::vector<uint8_t> zeros(spans ? size_t(w) : 0);
+        for (int32_t y = 0; y < h; ++y) {
+            uint8_t* d = dst.Row(y);
+            const uint8_t* ra = a.Row(y);
+            const uint8_t* rb = b.Row(y);
+            if (!spans) {
+                k.map16(d, ra, rb, map.Row(y), w, dst.format);
+                continue;
+            }
+            const int32_t x0 = std::clamp(spans[2 * y], 0, w);
+            const int32_t x1 = std::clamp(spans[2 * y + 1], x0, w);
+            k.map16(d, ra, rb, zeros.data(), x0, dst.format);
+            k.map16(d + 2 * x0, ra + 2 * x0, rb + 2 * x0, map.Row(y) + x0, x1 - x0, dst.format);
+            k.map16(d + 2 * x1, ra + 2 * x1, rb + 2 * x1, zeros.data(), w - x1, dst.format);
+        }
         return kDone;
     }
     const bool mmx = path == BlendPath::kMmx;
