@@ -248,7 +248,8 @@ int32_t RotatePlaneCovered(const PlaneView& dst, int32_t dx, int32_t dy, int32_t
                            const PlaneView& src, int32_t angle, float m, int32_t grain,
                            int32_t* covered) {
     if (covered)
-        for (int32_t y = 0; y < std::max(dst.height, 0); ++y) covered[2 * y] = covered[2 * y + 1] = 0;
+        for (int32_t y = 0; y < std::max(dst.height, 0); ++y)
+            covered[2 * y] = covered[2 * y + 1] = 0;
     if (dst.Empty() || src.Empty() || !(m > 0)) return 0;
     if (src.width > kSpanSide || src.height > kSpanSide) {
         // The reference leaves the pixels it does not reach: the whole row is the part.
@@ -272,7 +273,8 @@ int32_t RotatePlaneCovered(const PlaneView& dst, int32_t dx, int32_t dy, int32_t
                   if (!covered) return;
                   const int32_t g = std::max(grain, 1);
                   const int32_t from = x - x % g;
-                  const int32_t to = int32_t(std::min<int64_t>(dst.width, (int64_t{x} + n + g - 1) / g * g));
+                  const int32_t to =
+                      int32_t(std::min<int64_t>(dst.width, (int64_t{x} + n + g - 1) / g * g));
                   std::memset(dst.Row(y) + from, 0, size_t(x - from));
                   std::memset(dst.Row(y) + x + n, 0, size_t(to - x - n));
                   covered[2 * y] = from, covered[2 * y + 1] = to;

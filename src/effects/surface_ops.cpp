@@ -98,7 +98,8 @@ int32_t MapBlend(CDirectDrawSurface& dst, CDirectDrawSurface& a, CDirectDrawSurf
     const PixelView av = la ? la->View() : dv;
     const PixelView bv = lb ? lb->View() : &b == &a ? av : dv;
     FrameRect dirty{};
-    const int32_t result = pixel_ops::MapBlend(dv, av, bv, map.View(), spans, CurrentBlendPath(), &dirty);
+    const int32_t result =
+        pixel_ops::MapBlend(dv, av, bv, map.View(), spans, CurrentBlendPath(), &dirty);
     Mark(dst, dirty);
     return result;
 }
