@@ -241,9 +241,25 @@ int32_t RotateBltRows(const PixelView& dst, int32_t dx, int32_t dy, int32_t cx, 
 
 int32_t RotatePlane(const PlaneView& dst, int32_t dx, int32_t dy, int32_t cx, int32_t cy,
                     const PlaneView& src, int32_t angle, float m) {
+    return RotatePlaneCovered(dst, dx, dy, cx, cy, src, angle, m, 1, nullptr);
+}
+
+int32_t RotatePlaneCovered(const PlaneView& dst, int32_t dx, int32_t dy, int32_t cx, int32_t cy,
+                           const PlaneView& src, int32_t angle, float m, int32_t grain,
+                           int32_t* covered) {
+    if (covered)
+        for (int32_t y = 0; y < std::max(dst.height, 0); ++y)
+            covered[2 * y] = covered[2 * y + 1] = 0;
     if (dst.Empty() || src.Empty() || !(m > 0)) return 0;
-    if (src.width > kSpanSide || src.height > kSpanSide)
+    if (src.width > kSpanSide || src.height > kSpanSide) {
+        // The reference leaves the pixels it does not reach: the whole row is the part.
+        if (covered)
+            for (int32_t y = 0; y < dst.height; ++y) {
+                std::memset(dst.Row(y), 0, size_t(dst.width));
+                covered[2 * y + 1] = dst.width;
+            }
         return ref::RotatePlane(dst, dx, dy, cx, cy, src, angle, m);
+    }
     const Mapping mp =
         MakeMapping(cx, cy, int64_t{dx} + cx, int64_t{dy} + cy, angle & 1023, m, 0, 0);
     const SpanSource s = SourceOf(src.bytes, src.width, src.height, src.pitch, 1);
@@ -252,6 +268,16 @@ int32_t RotatePlane(const PlaneView& dst, int32_t dx, int32_t dy, int32_t cx, in
               [&](int32_t y, int32_t x, int32_t n, uint32_t u, uint32_t v) {
                   k.rotateSpan(dst.Row(y) + x, s, u, v, n > 1 ? uint32_t(mp.duCol) : 0,
                                n > 1 ? uint32_t(mp.dvCol) : 0, n);
+                  // One span per row, every pixel of it inside the source; the widening to
+                  // the grain is cleared here, while the row is in the cache.
+                  if (!covered) return;
+                  const int32_t g = std::max(grain, 1);
+                  const int32_t from = x - x % g;
+                  const int32_t to =
+                      int32_t(std::min<int64_t>(dst.width, (int64_t{x} + n + g - 1) / g * g));
+                  std::memset(dst.Row(y) + from, 0, size_t(x - from));
+                  std::memset(dst.Row(y) + x + n, 0, size_t(to - x - n));
+                  covered[2 * y] = from, covered[2 * y + 1] = to;
               });
     return 0;
 }

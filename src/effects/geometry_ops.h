@@ -31,6 +31,14 @@ int32_t RotateBltRows(const PixelView& dst, int32_t dx, int32_t dy, int32_t cx, 
 // The same mapping on 8-bit planes, without trace or dirty marking.
 int32_t RotatePlane(const PlaneView& dst, int32_t dx, int32_t dy, int32_t cx, int32_t cy,
                     const PlaneView& src, int32_t angle, float m);
+// RotatePlane writing only part of each destination row: covered[2y] and covered[2y + 1] (two
+// entries per row) receive the first and end column of row y's part, equal when it is empty. A
+// part starts on a multiple of `grain` (1 or more) columns and ends on one or at the row's end.
+// Every byte of the part is written, 0 where its pixel maps outside the source; the rest of the
+// row keeps its value.
+int32_t RotatePlaneCovered(const PlaneView& dst, int32_t dx, int32_t dy, int32_t cx, int32_t cy,
+                           const PlaneView& src, int32_t angle, float m, int32_t grain,
+                           int32_t* covered);
 
 // The w x h window at (srcX, srcY) rotated about its centre, which lands on (dstX + w / 2,
 // dstY + h / 2); colour-keyed. With a mask, destination pixels whose mask byte is 255 are kept.

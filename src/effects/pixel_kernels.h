@@ -35,6 +35,10 @@ struct PixelKernels {
                      int32_t bpp);
     void (*mapMmx)(uint8_t* dst, const uint8_t* a, const uint8_t* b, const uint8_t* m, int32_t w,
                    int32_t bpp);
+    // mapMmx's bytes where every weight is 0, over `bytes` bytes from the start of a group:
+    // whole eight-byte groups are (a x 255) >> 8, a byte less but 0 kept; the last bytes % 8
+    // are copied (the exact rule's tail). dst may be a.
+    void (*mapMmxClear)(uint8_t* dst, const uint8_t* a, int32_t bytes);
     // Copies every source pixel that is not the colour key.
     void (*key16)(uint8_t* d, const uint8_t* s, int32_t w, int32_t format);
     void (*key24)(uint8_t* d, const uint8_t* s, int32_t w);

@@ -149,6 +149,14 @@ void MapMmx(uint8_t* dst, const uint8_t* a, const uint8_t* b, const uint8_t* m, 
     GroupBlend<false>(dst, b, w * bpp, [&](int32_t j) -> uint32_t { return m[j / bpp]; });
 }
 
+void MapMmxClear(uint8_t* dst, const uint8_t* a, int32_t bytes) {
+    const int32_t whole = bytes & ~7;
+    for (int32_t j = 0; j < whole; ++j) dst[j] = static_cast<uint8_t>((a[j] * 255) >> 8);
+    if (whole == bytes) return;
+    const BlendTables& t = GetBlendTables();
+    for (int32_t j = whole; j < bytes; ++j) dst[j] = t.complement[a[j] << 8];
+}
+
 void Key16(uint8_t* d, const uint8_t* s, int32_t w, int32_t format) {
     const uint16_t key = LayoutOf(format).key;
     for (int32_t i = 0; i < w; ++i) {
@@ -215,10 +223,10 @@ void BrightBytes(uint8_t* d, const uint8_t* s, int32_t bytes, int32_t level) {
 }  // namespace ref
 
 const PixelKernels kReferenceKernels = {
-    ref::Alpha16,    ref::AlphaPlain, ref::AlphaMmx,    ref::AlphaMmxOver, ref::Cross16Plain,
-    ref::Cross16Mmx, ref::CrossPlain, ref::CrossMmx,    ref::Map16,        ref::MapPlain,
-    ref::MapMmx,     ref::Key16,      ref::Key24,       ref::Key32,        ref::Tint16,
-    ref::TintBytes,  ref::Bright16,   ref::BrightBytes,
+    ref::Alpha16,    ref::AlphaPlain,  ref::AlphaMmx, ref::AlphaMmxOver, ref::Cross16Plain,
+    ref::Cross16Mmx, ref::CrossPlain,  ref::CrossMmx, ref::Map16,        ref::MapPlain,
+    ref::MapMmx,     ref::MapMmxClear, ref::Key16,    ref::Key24,        ref::Key32,
+    ref::Tint16,     ref::TintBytes,   ref::Bright16, ref::BrightBytes,
 };
 
 }  // namespace tessaroy

@@ -29,6 +29,7 @@ void MapPlain(uint8_t* dst, const uint8_t* a, const uint8_t* b, const uint8_t* m
               int32_t bpp);
 void MapMmx(uint8_t* dst, const uint8_t* a, const uint8_t* b, const uint8_t* m, int32_t w,
             int32_t bpp);
+void MapMmxClear(uint8_t* dst, const uint8_t* a, int32_t bytes);
 void Key16(uint8_t* d, const uint8_t* s, int32_t w, int32_t format);
 void Key24(uint8_t* d, const uint8_t* s, int32_t w);
 void Key32(uint8_t* d, const uint8_t* s, int32_t w);

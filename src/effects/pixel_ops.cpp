@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "core/error_log.h"
 #include "effects/pixel_format_rules.h"
@@ -202,6 +203,11 @@ FrameRect CrossBlt(const PixelView& dst, const PixelView& a, int32_t x, int32_t 
 
 int32_t MapBlend(const PixelView& dst, const PixelView& a, const PixelView& b, const PlaneView& map,
                  BlendPath path, FrameRect* dirty) {
+    return MapBlend(dst, a, b, map, nullptr, path, dirty);
+}
+
+int32_t MapBlend(const PixelView& dst, const PixelView& a, const PixelView& b, const PlaneView& map,
+                 const int32_t* spans, BlendPath path, FrameRect* dirty) {
     if (dst.Empty() || a.Empty() || b.Empty() || map.Empty()) return kFailed;
     const int32_t w = a.width, h = a.height;
     if (dst.width != w || dst.height != h || b.width != w || b.height != h || map.width < w ||
@@ -214,12 +220,70 @@ int32_t MapBlend(const PixelView& dst, const PixelView& a, const PixelView& b, c
     if (!Known(dst.format)) return kDone;
     const PixelKernels& k = ActiveKernels();
     const int32_t bpp = BytesPerPixel(dst.format);
+    if (Is16Bit(dst.format)) {
+        // 555's weight 0 clears bit 15 of A: the 16-bit rows are blended whole, with weights of
+        // 0 outside the parts.
+        std::vector<uint8_t> zeros(spans ? size_t(w) : 0);
+        for (int32_t y = 0; y < h; ++y) {
+            uint8_t* d = dst.Row(y);
+            const uint8_t* ra = a.Row(y);
+            const uint8_t* rb = b.Row(y);
+            if (!spans) {
+                k.map16(d, ra, rb, map.Row(y), w, dst.format);
+                continue;
+            }
+            const int32_t x0 = std::clamp(spans[2 * y], 0, w);
+            const int32_t x1 = std::clamp(spans[2 * y + 1], x0, w);
+            k.map16(d, ra, rb, zeros.data(), x0, dst.format);
+            k.map16(d + 2 * x0, ra + 2 * x0, rb + 2 * x0, map.Row(y) + x0, x1 - x0, dst.format);
+            k.map16(d + 2 * x1, ra + 2 * x1, rb + 2 * x1, zeros.data(), w - x1, dst.format);
+        }
+        return kDone;
+    }
+    const bool mmx = path == BlendPath::kMmx;
+    const auto blend = mmx ? k.mapMmx : k.mapPlain;
+    if (!spans) {
+        for (int32_t y = 0; y < h; ++y) blend(dst.Row(y), a.Row(y), b.Row(y), map.Row(y), w, bpp);
+        return kDone;
+    }
+    // The MMX rule works in eight-byte groups from the row's start, so the blended part starts
+    // on a group (g pixels) and ends on one or at the row's end; its edge groups take their
+    // weights outside the span as 0. Weight 0 is A on the exact rule and mapMmxClear's bytes on
+    // the MMX rule.
+    const int32_t g = mmx ? (bpp == 4 ? 2 : 8) : 1;
     for (int32_t y = 0; y < h; ++y) {
-        if (Is16Bit(dst.format))
-            k.map16(dst.Row(y), a.Row(y), b.Row(y), map.Row(y), w, dst.format);
-        else
-            (path == BlendPath::kMmx ? k.mapMmx : k.mapPlain)(dst.Row(y), a.Row(y), b.Row(y),
-                                                              map.Row(y), w, bpp);
+        uint8_t* d = dst.Row(y);
+        const uint8_t* ra = a.Row(y);
+        const uint8_t* rb = b.Row(y);
+        const uint8_t* rm = map.Row(y);
+        const int32_t x0 = std::clamp(spans[2 * y], 0, w);
+        const int32_t x1 = std::clamp(spans[2 * y + 1], x0, w);
+        const int32_t from = x0 < x1 ? x0 - x0 % g : w;
+        const int32_t to = x0 < x1 ? std::min(w, x1 + (g - x1 % g) % g) : w;
+        auto outside = [&](int32_t p, int32_t q) {
+            if (p >= q) return;
+            if (mmx)
+                k.mapMmxClear(d + p * bpp, ra + p * bpp, (q - p) * bpp);
+            else if (d != ra)
+                std::memmove(d + p * bpp, ra + p * bpp, size_t(q - p) * bpp);
+        };
+        auto piece = [&](int32_t p, int32_t q) {
+            if (p >= q) return;
+            if (p >= x0 && q <= x1) {
+                blend(d + p * bpp, ra + p * bpp, rb + p * bpp, rm + p, q - p, bpp);
+                return;
+            }
+            uint8_t weights[8] = {};  // an edge group: at most g pixels
+            for (int32_t x = std::max(p, x0); x < std::min(q, x1); ++x) weights[x - p] = rm[x];
+            blend(d + p * bpp, ra + p * bpp, rb + p * bpp, weights, q - p, bpp);
+        };
+        outside(0, from);
+        const int32_t left = from < x0 ? std::min(from + g, to) : from;
+        const int32_t right = to > x1 ? std::max(left, x1 - x1 % g) : to;
+        piece(from, left);
+        piece(left, right);
+        piece(right, to);
+        outside(to, w);
     }
     return kDone;
 }

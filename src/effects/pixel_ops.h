@@ -62,6 +62,11 @@ FrameRect CrossBlt(const PixelView& dst, const PixelView& a, int32_t x, int32_t 
 // destination must have the same size and format and the map must cover them (else 1).
 int32_t MapBlend(const PixelView& dst, const PixelView& a, const PixelView& b, const PlaneView& map,
                  BlendPath path, FrameRect* dirty);
+// The same bytes where the map holds weights only in part of each row: row y's weights are
+// those of the map in [spans[2y], spans[2y + 1]) and 0 elsewhere, where the map is not read.
+// spans may be null (the whole map).
+int32_t MapBlend(const PixelView& dst, const PixelView& a, const PixelView& b, const PlaneView& map,
+                 const int32_t* spans, BlendPath path, FrameRect* dirty);
 
 int32_t Fill(const PixelView& dst, int32_t x, int32_t y, int32_t w, int32_t h, uint8_t red,
              uint8_t green, uint8_t blue, FrameRect* dirty);

@@ -89,7 +89,7 @@ FrameRect CrossBlt(CDirectDrawSurface& dst, CDirectDrawSurface& a, int32_t x, in
 }
 
 int32_t MapBlend(CDirectDrawSurface& dst, CDirectDrawSurface& a, CDirectDrawSurface& b,
-                 const CAlphaPlane& map) {
+                 const CAlphaPlane& map, const int32_t* spans) {
     SurfaceLock d(dst);
     std::optional<SurfaceLock> la, lb;
     if (&a != &dst) la.emplace(a);
@@ -98,7 +98,8 @@ int32_t MapBlend(CDirectDrawSurface& dst, CDirectDrawSurface& a, CDirectDrawSurf
     const PixelView av = la ? la->View() : dv;
     const PixelView bv = lb ? lb->View() : &b == &a ? av : dv;
     FrameRect dirty{};
-    const int32_t result = pixel_ops::MapBlend(dv, av, bv, map.View(), CurrentBlendPath(), &dirty);
+    const int32_t result =
+        pixel_ops::MapBlend(dv, av, bv, map.View(), spans, CurrentBlendPath(), &dirty);
     Mark(dst, dirty);
     return result;
 }
@@ -183,6 +184,15 @@ int32_t RotatePlane(CAlphaPlane& dst, int32_t dx, int32_t dy, int32_t cx, int32_
                     const CAlphaPlane& src, int32_t angle, float m) {
     if (&dst == &src) return 0;
     return pixel_ops::RotatePlane(dst.View(), dx, dy, cx, cy, src.View(), angle, m);
+}
+
+int32_t RotatePlaneCovered(CAlphaPlane& dst, int32_t dx, int32_t dy, int32_t cx, int32_t cy,
+                           const CAlphaPlane& src, int32_t angle, float m, int32_t grain,
+                           int32_t* covered) {
+    for (int32_t y = 0; y < dst.Height(); ++y) covered[2 * y] = covered[2 * y + 1] = 0;
+    if (&dst == &src) return 0;
+    return pixel_ops::RotatePlaneCovered(dst.View(), dx, dy, cx, cy, src.View(), angle, m, grain,
+                                         covered);
 }
 
 namespace {

@@ -28,7 +28,7 @@ FrameRect CrossBlt(CDirectDrawSurface& dst, CDirectDrawSurface& a, int32_t x, in
                    int32_t h, CDirectDrawSurface& b, int32_t srcX, int32_t srcY, int32_t rate);
 // 0; 1 sizes differ or a lock failed.
 int32_t MapBlend(CDirectDrawSurface& dst, CDirectDrawSurface& a, CDirectDrawSurface& b,
-                 const CAlphaPlane& map);
+                 const CAlphaPlane& map, const int32_t* spans = nullptr);
 // 0; 1 the lock failed; 2 nothing left after clipping; 3 no pixels.
 int32_t Fill(CDirectDrawSurface& dst, int32_t x, int32_t y, int32_t w, int32_t h, uint8_t red,
              uint8_t green, uint8_t blue);
@@ -49,6 +49,10 @@ int32_t RotateBlt(CDirectDrawSurface& dst, int32_t dx, int32_t dy, int32_t cx, i
                   CDirectDrawSurface& src, int32_t angle, float m);
 int32_t RotatePlane(CAlphaPlane& dst, int32_t dx, int32_t dy, int32_t cx, int32_t cy,
                     const CAlphaPlane& src, int32_t angle, float m);
+// RotatePlane writing only part of each row (pixel_ops::RotatePlaneCovered).
+int32_t RotatePlaneCovered(CAlphaPlane& dst, int32_t dx, int32_t dy, int32_t cx, int32_t cy,
+                           const CAlphaPlane& src, int32_t angle, float m, int32_t grain,
+                           int32_t* covered);
 int32_t RotateKeyBlt(CDirectDrawSurface& dst, int32_t dstX, int32_t dstY, CDirectDrawSurface& src,
                      int32_t srcX, int32_t srcY, int32_t w, int32_t h, int32_t angle, float m);
 int32_t RotateKeyBltMasked(CDirectDrawSurface& dst, int32_t dstX, int32_t dstY,

@@ -136,19 +136,25 @@ void CPatternAlphaTransition::StepFrame() {
     const uint32_t steps = Steps(Timing{m_timing.interval, 1});
     if (steps == 0) return;
     const double zoom = m_timing.At(steps);
-    m_map.FillAll(0);
+    // The map's weights are those the pattern writes; the rest of each row counts as 0 and is
+    // neither cleared nor read.
+    m_spans.assign(size_t(2 * m_map.Height()), 0);
     if (zoom >= kSmallestZoom && m_pattern.HoldsData()) {
         const int32_t pw = m_pattern.Width(), ph = m_pattern.Height();
         const int32_t angle = m_rotate ? int32_t(Elapsed() & 1023) : 0;
-        RotatePlane(m_map, m_map.Width() / 2 - pw / 2, m_map.Height() / 2 - ph / 2, pw / 2, ph / 2,
-                    m_pattern, angle,
-                    static_cast<float>(std::min(zoom, double(std::numeric_limits<float>::max()))));
+        // Parts of whole 32-pixel blocks keep the blend's vector steps whole (and its
+        // eight-byte groups, in 888 and 8888).
+        RotatePlaneCovered(
+            m_map, m_map.Width() / 2 - pw / 2, m_map.Height() / 2 - ph / 2, pw / 2, ph / 2,
+            m_pattern, angle,
+            static_cast<float>(std::min(zoom, double(std::numeric_limits<float>::max()))), 32,
+            m_spans.data());
     }
     // Growing: B inside the pattern. Shrinking: B outside it.
     if (m_timing.end > m_timing.start)
-        MapBlend(*m_dst, *m_a, *m_b, m_map);
+        MapBlend(*m_dst, *m_a, *m_b, m_map, m_spans.data());
     else
-        MapBlend(*m_dst, *m_b, *m_a, m_map);
+        MapBlend(*m_dst, *m_b, *m_a, m_map, m_spans.data());
     if (zoom == m_timing.end) Finish();
 }
 

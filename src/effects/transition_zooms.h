@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "effects/transition.h"
 #include "gfx/alpha_plane.h"
@@ -86,6 +87,7 @@ private:
     CDirectDrawSurface* m_b = nullptr;
     CAlphaPlane m_pattern;
     CAlphaPlane m_map;
+    std::vector<int32_t> m_spans;  // the part of each map row the pattern wrote
 };
 
 // "Scroll": a screen-sized window moving in a straight line across a larger picture.

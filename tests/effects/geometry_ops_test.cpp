@@ -380,4 +380,46 @@ TEST(RotatePlane, QuarterTurnAndEmptySource) {
     EXPECT_EQ(dst.At(0, 0), 9);
 }
 
+// The covered rotation gives the plain rotation's bytes (over a cleared plane) in each row's
+// part, leaves the rest of the row alone, and its parts hold every pixel the rotation reaches,
+// on the span path and on the reference one (a source wider than the span path takes).
+TEST(RotatePlane, CoveredPartsHoldEveryWrittenPixel) {
+    struct Case {
+        int32_t srcW, srcH, angle;
+        float zoom;
+        int32_t grain;
+    };
+    for (const Case& c : {Case{9, 7, 100, 1500.0f, 1}, Case{9, 7, 100, 1500.0f, 7},
+                          Case{20, 11, 0, 1024.0f, 32}, Case{6, 30, 333, 3000.0f, 32},
+                          Case{3, 3, 700, 200000.0f, 32}, Case{40000, 2, 5, 1024.0f, 32}}) {
+        TestPlane src(c.srcW, c.srcH), want(45, 37, 0), got(45, 37, 0);
+        for (int32_t y = 0; y < c.srcH; ++y)
+            for (int32_t x = 0; x < c.srcW; ++x) src.At(x, y) = uint8_t(1 + (x * 7 + y * 13) % 255);
+        got.FillAll(0xAB);
+        const int32_t dx = 22 - c.srcW / 2, dy = 18 - c.srcH / 2;
+        RotatePlane(want.View(), dx, dy, c.srcW / 2, c.srcH / 2, src.View(), c.angle, c.zoom);
+        std::vector<int32_t> parts(2 * 37, -1);
+        RotatePlaneCovered(got.View(), dx, dy, c.srcW / 2, c.srcH / 2, src.View(), c.angle,
+                           c.zoom, c.grain, parts.data());
+        int32_t reached = 0;
+        for (int32_t y = 0; y < 37; ++y) {
+            const int32_t x0 = parts[size_t(2 * y)], x1 = parts[size_t(2 * y + 1)];
+            ASSERT_TRUE(0 <= x0 && x0 <= x1 && x1 <= 45) << y;
+            if (x0 < x1) {
+                EXPECT_EQ(x0 % c.grain, 0);
+                EXPECT_TRUE(x1 % c.grain == 0 || x1 == 45);
+            }
+            for (int32_t x = 0; x < 45; ++x) {
+                const bool in = x >= x0 && x < x1;
+                reached += want.At(x, y) != 0;
+                if (!in) {
+                    ASSERT_EQ(want.At(x, y), 0) << "written outside the part " << x << "," << y;
+                }
+                ASSERT_EQ(got.At(x, y), in ? want.At(x, y) : 0xAB) << x << "," << y;
+            }
+        }
+        EXPECT_GT(reached, 0) << c.srcW;
+    }
+}
+
 }  // namespace

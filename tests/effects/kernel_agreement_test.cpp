@@ -147,6 +147,13 @@ TEST_P(KernelAgreement, ByteKernels) {
                                  w, rate, bpp);
                   });
         }
+        Check("mapMmxClear " + n, bpp, [bpp](const PixelKernels& k, Rows& r, int32_t w, int32_t o) {
+            k.mapMmxClear(r.d.data() + bpp * o, r.s.data() + bpp * o, w * bpp);
+        });
+        Check("mapMmxClear in place " + n, bpp,
+              [bpp](const PixelKernels& k, Rows& r, int32_t w, int32_t o) {
+                  k.mapMmxClear(r.d.data() + bpp * o, r.d.data() + bpp * o, w * bpp);
+              });
         Check("tintBytes " + n, bpp, [bpp](const PixelKernels& k, Rows& r, int32_t w, int32_t o) {
             k.tintBytes(r.d.data() + bpp * o, w, r.a[0], 250, 3, 128, bpp);
         });

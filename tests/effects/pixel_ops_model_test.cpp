@@ -137,6 +137,51 @@ TEST_P(PixelOpsModel, MapBlendMatchesModel) {
     }
 }
 
+// Rows whose weights lie in part of the row: the bytes of the whole-map blend with 0 outside the
+// parts, whatever the map holds there. The parts start and end off and on the MMX groups, run to
+// either edge, are empty or reach past the row.
+TEST_P(PixelOpsModel, MapBlendOverPartsMatchesTheWholeMap) {
+    std::mt19937 rng(11);
+    for (int32_t w : {1, 7, 33, 97, 130}) {
+        const std::vector<std::pair<int32_t, int32_t>> parts = {
+            {0, 0},     {0, w},     {1, w - 1}, {w / 2, w / 2 + 1}, {2, 10}, {3, 9},
+            {8, w},     {-5, w + 5}, {16, 48},  {w - 1, w},         {5, 2},  {0, 1}};
+        const int32_t h = int32_t(parts.size());
+        TestImage a(Format(), w, h), b(Format(), w, h), got(Format(), w, h, 9),
+            want(Format(), w, h, 9);
+        TestPlane map(w, h, 0), zeroed(w, h, 0);
+        a.Randomise(rng);
+        b.Randomise(rng);
+        map.Randomise(rng);
+        std::vector<int32_t> spans;
+        for (int32_t y = 0; y < h; ++y) {
+            spans.push_back(parts[size_t(y)].first);
+            spans.push_back(parts[size_t(y)].second);
+            for (int32_t x = 0; x < w; ++x)
+                zeroed.At(x, y) =
+                    x >= parts[size_t(y)].first && x < parts[size_t(y)].second ? map.At(x, y) : 0;
+        }
+        ASSERT_EQ(pixel_ops::MapBlend(want.View(), a.View(), b.View(), zeroed.View(), Path(),
+                                      nullptr),
+                  0);
+        FrameRect dirty;
+        ASSERT_EQ(pixel_ops::MapBlend(got.View(), a.View(), b.View(), map.View(), spans.data(),
+                                      Path(), &dirty),
+                  0);
+        EXPECT_EQ(dirty, (FrameRect{0, 0, w, h}));
+        for (int32_t y = 0; y < h; ++y)
+            ASSERT_EQ(Bytes(got, 0, y, w), Bytes(want, 0, y, w))
+                << "w " << w << " part " << parts[size_t(y)].first << ".."
+                << parts[size_t(y)].second;
+        EXPECT_TRUE(got.GuardsIntact());
+        // In place over A.
+        ASSERT_EQ(pixel_ops::MapBlend(a.View(), a.View(), b.View(), map.View(), spans.data(),
+                                      Path(), nullptr),
+                  0);
+        for (int32_t y = 0; y < h; ++y) ASSERT_EQ(Bytes(a, 0, y, w), Bytes(want, 0, y, w));
+    }
+}
+
 TEST_P(PixelOpsModel, KeyedBltCopiesAllButTheKey) {
     std::mt19937 rng(4);
     for (int32_t w : kWidths) {
