@@ -107,6 +107,16 @@ void AlphaRows(const PixelView& dst, const PixelView* under, const BlitRect& c,
     const PixelKernels& k = ActiveKernels();
     const int32_t bpp = BytesPerPixel(dst.format);
     for (int32_t y = 0; y < c.h; ++y) {
+        if (!under) {
+            // In place: the alpha blends themselves.
+            if (Is16Bit(dst.format))
+                k.alpha16(d.Row(y), s.Row(y), a.Row(y), c.w, dst.format);
+            else if (path == BlendPath::kMmx)
+                k.alphaMmx(d.Row(y), s.Row(y), a.Row(y), c.w, bpp);
+            else
+                k.alphaPlain(d.Row(y), s.Row(y), a.Row(y), c.w, bpp);
+            continue;
+        }
         // The blends of a map have the alpha blends' rules, with the picture under apart.
         if (Is16Bit(dst.format))
             k.map16(d.Row(y), u.Row(y), s.Row(y), a.Row(y), c.w, dst.format);
