@@ -263,7 +263,8 @@ void Run(benchmark::State& state, int32_t format, Op op, BlendPath path, KernelL
         if (sdl > 0) state.counters["vs_sdl"] = ours / sdl;
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(sc.dst.PictureBytes()));
-    state.SetLabel(ActiveKernelLevel() == KernelLevel::kAvx2   ? "avx2"
+    state.SetLabel(ActiveKernelLevel() == KernelLevel::kAvx512 ? "avx512"
+                   : ActiveKernelLevel() == KernelLevel::kAvx2 ? "avx2"
                    : ActiveKernelLevel() == KernelLevel::kSse2 ? "sse2"
                                                                : "reference");
 }
@@ -292,11 +293,15 @@ int Register() {
                                               {"ZoomAlpha", Op::kZoom},
                                               {"RotateOnePixel", Op::kRotateRef},
                                               {"ZoomAlphaOnePixel", Op::kZoomRef}};
-    const KernelLevel best = SetKernelLevel(KernelLevel::kAvx2);
+    const KernelLevel best = SetKernelLevel(KernelLevel::kAvx512);
+    // The best level first, then each level below it.
+    std::vector<KernelLevel> levelsToRun{best};
+    for (KernelLevel l : {KernelLevel::kAvx2, KernelLevel::kSse2, KernelLevel::kReference})
+        if (static_cast<int32_t>(l) < static_cast<int32_t>(best)) levelsToRun.push_back(l);
     for (int32_t f : {kPixelFormat555, kPixelFormat565, kPixelFormat888, kPixelFormat8888})
         for (auto [name, op] : ops)
             for (BlendPath p : {BlendPath::kMmx, BlendPath::kPlain})
-                for (KernelLevel level : {best, KernelLevel::kSse2, KernelLevel::kReference}) {
+                for (KernelLevel level : levelsToRun) {
                     const bool twoPaths =
                         op == Op::kAlpha || op == Op::kSprite || op == Op::kCross || op == Op::kMap;
                     if (!twoPaths && p == BlendPath::kPlain) continue;
@@ -308,7 +313,10 @@ int Register() {
                     if (level != best && !KernelLevelSupported(level)) continue;
                     std::string n = std::string("BM_") + name + "/" + std::to_string(f);
                     if (twoPaths) n += p == BlendPath::kMmx ? "/mmx" : "/plain";
-                    if (level != best) n += level == KernelLevel::kSse2 ? "/sse2" : "/reference";
+                    if (level != best)
+                        n += level == KernelLevel::kAvx2   ? "/avx2"
+                             : level == KernelLevel::kSse2 ? "/sse2"
+                                                           : "/reference";
                     benchmark::RegisterBenchmark(n.c_str(), [=](benchmark::State& s) {
                         Run(s, f, op, p, level);
                     })->Unit(benchmark::kMicrosecond);

@@ -201,6 +201,8 @@ const GeometryKernels kPlainGeometryKernels = {
 
 const GeometryKernels& GeometryKernelsFor(KernelLevel level) {
     switch (level) {
+        // AVX-512 processors use the AVX2 forms until these kernels have 64-byte ones.
+        case KernelLevel::kAvx512:
         case KernelLevel::kAvx2:
             return kAvx2GeometryKernels;
         case KernelLevel::kSse2:

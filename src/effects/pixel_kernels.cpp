@@ -15,6 +15,9 @@ namespace {
 KernelLevel BestLevel() {
 #if defined(__x86_64__) || defined(__i386__)
     __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+        __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512vl"))
+        return KernelLevel::kAvx512;
     if (__builtin_cpu_supports("avx2")) return KernelLevel::kAvx2;
     if (__builtin_cpu_supports("sse2")) return KernelLevel::kSse2;
 #endif
@@ -46,6 +49,8 @@ bool KernelLevelSupported(KernelLevel level) {
 
 const PixelKernels& KernelsFor(KernelLevel level) {
     switch (level) {
+        case KernelLevel::kAvx512:
+            return Avx512Kernels();
         case KernelLevel::kAvx2:
             return kAvx2Kernels;
         case KernelLevel::kSse2:

@@ -55,7 +55,8 @@ struct PixelKernels {
     void (*brightBytes)(uint8_t* d, const uint8_t* s, int32_t bytes, int32_t level);
 };
 
-enum class KernelLevel : int32_t { kReference = 0, kSse2 = 1, kAvx2 = 2 };
+// kAvx512 is AVX-512 with its byte, word and vector-length extensions (F, BW, DQ, VL).
+enum class KernelLevel : int32_t { kReference = 0, kSse2 = 1, kAvx2 = 2, kAvx512 = 3 };
 
 // The kernels in use: the best level the processor supports, unless the plain ones are forced
 // (ForcePlainKernels, or TESSAROY_PLAIN_KERNELS=1 in the environment at the first call).
@@ -74,5 +75,7 @@ const PixelKernels& KernelsFor(KernelLevel level);
 extern const PixelKernels kReferenceKernels;
 extern const PixelKernels kSse2Kernels;
 extern const PixelKernels kAvx2Kernels;
+// Built on first use from the AVX2 table, with the kernels that have 64-byte forms replaced.
+const PixelKernels& Avx512Kernels();
 
 }  // namespace tessaroy

@@ -269,14 +269,15 @@ TEST_P(GeometryAgreement, WhirlTwistMixedWithB) {
 }
 
 std::string LevelName(const ::testing::TestParamInfo<KernelLevel>& info) {
-    return info.param == KernelLevel::kAvx2   ? "Avx2"
+    return info.param == KernelLevel::kAvx512 ? "Avx512"
+           : info.param == KernelLevel::kAvx2 ? "Avx2"
            : info.param == KernelLevel::kSse2 ? "Sse2"
                                               : "Plain";
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, GeometryAgreement,
                          ::testing::Values(KernelLevel::kReference, KernelLevel::kSse2,
-                                           KernelLevel::kAvx2),
+                                           KernelLevel::kAvx2, KernelLevel::kAvx512),
                          LevelName);
 
 }  // namespace

@@ -235,7 +235,7 @@ TEST_P(PixelOpsModel, TintRectMatchesModel) {
 }
 
 std::string ConfigName(const ::testing::TestParamInfo<Config>& info) {
-    static const char* levels[] = {"Reference", "Sse2", "Avx2"};
+    static const char* levels[] = {"Reference", "Sse2", "Avx2", "Avx512"};
     return std::string(levels[int(std::get<0>(info.param))]) + "_" +
            std::to_string(std::get<1>(info.param)) + "_" +
            (std::get<2>(info.param) == BlendPath::kMmx ? "Mmx" : "Plain");
@@ -244,7 +244,7 @@ std::string ConfigName(const ::testing::TestParamInfo<Config>& info) {
 INSTANTIATE_TEST_SUITE_P(
     AllKernelsFormatsPaths, PixelOpsModel,
     ::testing::Combine(::testing::Values(KernelLevel::kReference, KernelLevel::kSse2,
-                                         KernelLevel::kAvx2),
+                                         KernelLevel::kAvx2, KernelLevel::kAvx512),
                        ::testing::Values(kPixelFormat555, kPixelFormat565, kPixelFormat888,
                                          kPixelFormatDib, kPixelFormat8888),
                        ::testing::Values(BlendPath::kPlain, BlendPath::kMmx)),

@@ -407,7 +407,7 @@ TEST_P(Exhaustive, SixteenBitChannelsAtEveryWeight) {
 INSTANTIATE_TEST_SUITE_P(Pixel, Exhaustive,
                          ::testing::Combine(::testing::Values(KernelLevel::kReference,
                                                               KernelLevel::kSse2,
-                                                              KernelLevel::kAvx2),
+                                                              KernelLevel::kAvx2, KernelLevel::kAvx512),
                                             ::testing::ValuesIn(kPaths)));
 
 }  // namespace
@@ -416,7 +416,7 @@ namespace {
 
 TEST(KernelChoice, PlainKernelsCanBeForced) {
     EXPECT_EQ(LevelForSetting("1"), KernelLevel::kReference);
-    EXPECT_EQ(LevelForSetting(nullptr), SetKernelLevel(KernelLevel::kAvx2));
+    EXPECT_EQ(LevelForSetting(nullptr), SetKernelLevel(KernelLevel::kAvx512));
     EXPECT_EQ(LevelForSetting("0"), LevelForSetting(nullptr));
     ForcePlainKernels(true);
     EXPECT_EQ(ActiveKernelLevel(), KernelLevel::kReference);

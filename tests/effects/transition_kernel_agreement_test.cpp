@@ -187,10 +187,12 @@ TEST_P(TransitionKernelAgreement, GuideMapGivesEveryGuideByteTheSameWeight) {
 }
 
 std::string LevelName(const ::testing::TestParamInfo<KernelLevel>& info) {
-    return info.param == KernelLevel::kAvx2 ? "Avx2" : "Sse2";
+    return info.param == KernelLevel::kAvx512 ? "Avx512"
+           : info.param == KernelLevel::kAvx2 ? "Avx2"
+                                              : "Sse2";
 }
 
 INSTANTIATE_TEST_SUITE_P(Vector, TransitionKernelAgreement,
-                         ::testing::Values(KernelLevel::kSse2, KernelLevel::kAvx2), LevelName);
+                         ::testing::Values(KernelLevel::kSse2, KernelLevel::kAvx2, KernelLevel::kAvx512), LevelName);
 
 }  // namespace

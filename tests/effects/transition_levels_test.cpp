@@ -20,7 +20,7 @@ public:
         StartDevice(GetParam());
     }
     void TearDown() override {
-        SetKernelLevel(KernelLevel::kAvx2);
+        SetKernelLevel(KernelLevel::kAvx512);
         TransitionTest::TearDown();
     }
 
@@ -137,7 +137,7 @@ TEST_P(KernelLevels, ShowTheFramesOfTheReferenceLevel) {
             for (const auto& [name, start] : cases) {
                 const auto want = Frames(KernelLevel::kReference, size, start);
                 ASSERT_GT(want.size(), 3u) << name;
-                for (KernelLevel level : {KernelLevel::kSse2, KernelLevel::kAvx2}) {
+                for (KernelLevel level : {KernelLevel::kSse2, KernelLevel::kAvx2, KernelLevel::kAvx512}) {
                     if (!KernelLevelSupported(level)) continue;
                     EXPECT_TRUE(Frames(level, size, start) == want)
                         << name << " " << size.w << "x" << size.h << " path " << int(path)
