@@ -201,8 +201,8 @@ const GeometryKernels kPlainGeometryKernels = {
 
 const GeometryKernels& GeometryKernelsFor(KernelLevel level) {
     switch (level) {
-        // AVX-512 processors use the AVX2 forms until these kernels have 64-byte ones.
         case KernelLevel::kAvx512:
+            return Avx512GeometryKernels();
         case KernelLevel::kAvx2:
             return kAvx2GeometryKernels;
         case KernelLevel::kSse2:
@@ -210,6 +210,16 @@ const GeometryKernels& GeometryKernelsFor(KernelLevel level) {
         default:
             return kPlainGeometryKernels;
     }
+}
+
+const GeometryKernels& Avx512GeometryKernels() {
+    static const GeometryKernels kernels = [] {
+        GeometryKernels k = kAvx2GeometryKernels;
+        UseAvx512WhirlKernels(k);
+        UseAvx512ZoomKernels(k);
+        return k;
+    }();
+    return kernels;
 }
 
 const GeometryKernels& ActiveGeometryKernels() {

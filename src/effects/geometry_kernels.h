@@ -89,6 +89,11 @@ const GeometryKernels& GeometryKernelsFor(KernelLevel level);
 extern const GeometryKernels kPlainGeometryKernels;
 extern const GeometryKernels kSse2GeometryKernels;
 extern const GeometryKernels kAvx2GeometryKernels;
+// The AVX-512 table: the AVX2 one with the kernels that have 64-byte forms replaced, each group
+// by its own file (built on first use).
+const GeometryKernels& Avx512GeometryKernels();
+void UseAvx512WhirlKernels(GeometryKernels& k);
+void UseAvx512ZoomKernels(GeometryKernels& k);
 
 namespace geometry_plain {
 // The plain kernels, which the vector ones call for the pixels that do not fill a vector.
