@@ -169,9 +169,10 @@ BENCHMARK(BM_TransitionFrame)->DenseRange(0, 15)->Unit(benchmark::kMicrosecond);
 
 const int kAvx2Registered = [] {
     if (KernelLevelSupported(KernelLevel::kAvx512))
-        benchmark::RegisterBenchmark("BM_TransitionFrame/avx2", [](benchmark::State& s) {
-            RunFrames(s, KernelLevel::kAvx2);
-        })->DenseRange(0, 15)->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark("BM_TransitionFrame/avx2",
+                                     [](benchmark::State& s) { RunFrames(s, KernelLevel::kAvx2); })
+            ->DenseRange(0, 15)
+            ->Unit(benchmark::kMicrosecond);
     return 0;
 }();
 
