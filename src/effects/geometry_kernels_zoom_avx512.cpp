@@ -13,7 +13,9 @@
 #include "effects/geometry_kernels.h"
 
 // GCC 12 takes the undefined first operand of some masked intrinsics for an uninitialised value.
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 
 namespace tessaroy {
 
@@ -42,7 +44,10 @@ inline void StoreThree(uint8_t* p, __m512i v, int32_t m) {
         v, _mm512_set4_epi32(int(0xFFFFFFFF), 0x0E0D0C0A, 0x09080605, 0x04020100));
     const __m512i run = _mm512_permutexvar_epi32(
         _mm512_setr_epi32(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, 15, 15, 15, 15), packed);
-    _mm512_mask_storeu_epi8(p, FirstBytes(3 * m), run);
+    if (m < 16) return _mm512_mask_storeu_epi8(p, FirstBytes(3 * m), run);
+    // A masked store counts as 64 bytes: the next step's read would wait for it.
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), _mm512_castsi512_si256(run));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 32), _mm512_extracti32x4_epi32(run, 2));
 }
 
 template <int32_t kBpp>
@@ -57,7 +62,11 @@ void Expand(uint32_t* row, const uint8_t* pixels, const uint8_t* alphas, int32_t
         else
             p = LoadThree(pixels + 3 * j, m);
         const __m512i a = _mm512_cvtepu8_epi32(_mm_maskz_loadu_epi8(k, alphas + j));
-        _mm512_mask_storeu_epi32(row + j, k, _mm512_or_si512(p, _mm512_slli_epi32(a, 24)));
+        const __m512i v = _mm512_or_si512(p, _mm512_slli_epi32(a, 24));
+        if (m == kStep)
+            _mm512_storeu_si512(row + j, v);
+        else
+            _mm512_mask_storeu_epi32(row + j, k, v);
     }
     row[sw] = row[sw - 1];
 }
@@ -115,14 +124,16 @@ void ZoomFilter(uint16_t* out, const uint32_t* row, const int32_t* iu, const uin
         const __m512i g = _mm512_sub_epi16(full, h);
         const __m512i kh = _mm512_add_epi16(_mm512_mullo_epi16(h, by257), _mm512_min_epu16(h, one));
         const __m512i kg = _mm512_add_epi16(_mm512_mullo_epi16(g, by257), _mm512_min_epu16(g, one));
-        // fx 0 gives the left value itself (its weight 255 has no 16-bit multiplier).
+        // fx 0 gives the left value itself and fx 255 the right one (a weight of 255 has no
+        // 16-bit multiplier).
         const __mmask32 left = _mm512_cmpeq_epi16_mask(h, zero);
+        const __mmask32 right = _mm512_cmpeq_epi16_mask(h, full);
         const __m512i pl = _mm512_and_si512(p, low), ph = _mm512_srli_epi16(p, 8);
         const __m512i ql = _mm512_and_si512(q, low), qh = _mm512_srli_epi16(q, 8);
         __m512i fl = _mm512_add_epi16(_mm512_mulhi_epu16(pl, kg), _mm512_mulhi_epu16(ql, kh));
         __m512i fh = _mm512_add_epi16(_mm512_mulhi_epu16(ph, kg), _mm512_mulhi_epu16(qh, kh));
-        fl = _mm512_mask_mov_epi16(fl, left, pl);
-        fh = _mm512_mask_mov_epi16(fh, left, ph);
+        fl = _mm512_mask_mov_epi16(_mm512_mask_mov_epi16(fl, left, pl), right, ql);
+        fh = _mm512_mask_mov_epi16(_mm512_mask_mov_epi16(fh, left, ph), right, qh);
         uint16_t* o = out + 4 * size_t(c);
         if (m == kStep) {
             _mm512_storeu_si512(o, fl);
@@ -193,10 +204,14 @@ void BlendRow(uint8_t* d, uint8_t* dAlpha, int32_t nAlpha, const uint16_t* top,
         if (c < nAlpha) {
             const int32_t na = std::min(kStep, nAlpha - c);
             const __m128i added =
-                _mm512_maskz_cvtepi32_epi8(drawn, _mm512_srli_epi32(fh, 16));
-            const __mmask16 ka = FirstLanes(na);
-            const __m128i sum = _mm_adds_epu8(_mm_maskz_loadu_epi8(ka, dAlpha + c), added);
-            _mm_mask_storeu_epi8(dAlpha + c, ka, sum);
+                _mm512_maskz_cvtepi32_epi8(drawn, a257);
+            __m128i* at = reinterpret_cast<__m128i*>(dAlpha + c);
+            if (na == kStep) {
+                _mm_storeu_si128(at, _mm_adds_epu8(_mm_loadu_si128(at), added));
+            } else {
+                const __mmask16 ka = FirstLanes(na);
+                _mm_mask_storeu_epi8(at, ka, _mm_adds_epu8(_mm_maskz_loadu_epi8(ka, at), added));
+            }
         }
     }
 }
