@@ -32,6 +32,13 @@ struct WhirlFrame {
     // Whether one wrap always lands inside the picture (the table's values are small enough
     // against the picture's size), so that the corners need no clamping after it.
     bool wrapOnce;
+    int32_t largest;  // the largest magnitude in the sine and cosine tables
+    // The sine and cosine of each distance's angle in this frame, for distances 0 .. distances - 1
+    // (distances 0: none); both tables may be read from 32 entries before their start to 64
+    // after their end.
+    const int16_t* sinByDistance;
+    const int16_t* cosByDistance;
+    int32_t distances;
 };
 
 struct GeometryKernels {
@@ -80,6 +87,12 @@ struct GeometryKernels {
     int32_t (*whirlMix)(uint8_t* d0, uint8_t* d1, const uint8_t* b0, const uint8_t* b1,
                         const uint8_t* src, intptr_t pitch, const int32_t* offset, int32_t pairs,
                         int32_t rate, bool exact);
+    // whirlOffsets of block row y (distances `distanceTop`) and at once of block row h - y
+    // (`distanceBottom`), its mirror image about the centre row (h even, 2 <= y < h / 2); null
+    // at the levels that have no such kernel.
+    void (*whirlOffsetsMirrored)(int32_t* top, int32_t* bottom, const int32_t* distanceTop,
+                                 const int32_t* distanceBottom, int32_t y, int32_t n,
+                                 const WhirlFrame& f) = nullptr;
 };
 
 // The kernels of the level the pixel kernels use.
