@@ -352,7 +352,7 @@ int32_t ZoomAlphaBlt(const PixelView& dst, const PlaneView& dstAlpha, int32_t x,
         if (wide)
             filtered16[s].resize(size_t(c.w) * 5);
         else
-            filtered[s].resize(size_t(c.w) * 4);
+            filtered[s].resize(ZoomFilteredValues(c.w));
     }
     int32_t filteredRow[2] = {-1, -1};
     auto horizontal = [&](int32_t r, int32_t keep) -> int {

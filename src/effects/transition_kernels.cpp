@@ -166,8 +166,8 @@ void RippleShifts(const RippleInput& in, int32_t (&shift)[1024]) {
 
 const TransitionKernels& TransitionKernelsFor(KernelLevel level) {
     switch (level) {
-        // AVX-512 processors use the AVX2 forms until these kernels have 64-byte ones.
         case KernelLevel::kAvx512:
+            return kAvx512TransitionKernels;
         case KernelLevel::kAvx2:
             return kAvx2TransitionKernels;
         case KernelLevel::kSse2:

@@ -75,5 +75,6 @@ const TransitionKernels& TransitionKernelsFor(KernelLevel level);
 extern const TransitionKernels kReferenceTransitionKernels;
 extern const TransitionKernels kSse2TransitionKernels;
 extern const TransitionKernels kAvx2TransitionKernels;
+extern const TransitionKernels kAvx512TransitionKernels;
 
 }  // namespace tessaroy

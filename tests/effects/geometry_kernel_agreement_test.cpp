@@ -184,6 +184,43 @@ TEST_P(GeometryAgreement, ZoomedAlphaBlit) {
             }
 }
 
+// Rows wide enough for whole vector steps and their tails: zooms whose columns read a window of
+// one register, of two, and wider (0.33); fx and fy 0 on every column and row (1024) or every
+// other (2048); an alpha plane narrower than the copy; runs of clear and opaque pixels.
+TEST_P(GeometryAgreement, ZoomedAlphaBlitWideRows) {
+    std::mt19937 rng(35);
+    const int32_t sizes[][2] = {{150, 9}, {37, 6}};
+    for (int32_t f : kFormats)
+        for (const auto& size : sizes) {
+            const int32_t bpp = BytesPerPixel(f);
+            const Picture src(size[0], size[1], bpp, Rows::kTight, rng);
+            Picture alpha(size[0], size[1], 1, Rows::kTight, rng);
+            for (size_t i = 0; i < alpha.mem.size(); ++i)
+                if (i % 40 < 24) alpha.mem[i] = i % 40 < 11 ? 0 : 255;
+            for (int32_t m : {333, 600, 1024, 1300, 2048, 4000})
+                for (const int32_t at : {0, -5, 17})
+                    for (const int32_t planeWidth : {203, 120, 0}) {
+                        const std::string where =
+                            std::to_string(f) + " " + std::to_string(size[0]) + " m " +
+                            std::to_string(m) + " at " + std::to_string(at) + " plane " +
+                            std::to_string(planeWidth);
+                        Picture want(203, 13, bpp, at < 0 ? Rows::kTight : Rows::kPadded, rng);
+                        Picture wantAlpha(planeWidth ? planeWidth : 1, 13, 1, Rows::kTight, rng);
+                        Picture got = want, gotAlpha = wantAlpha;
+                        const PlaneView none{};
+                        const int32_t r1 = pixel_ops::ref::ZoomAlphaBlt(
+                            want.View(f), planeWidth ? wantAlpha.Plane() : none, at, at / 2,
+                            src.View(f), alpha.Plane(), m);
+                        const int32_t r2 = pixel_ops::ZoomAlphaBlt(
+                            got.View(f), planeWidth ? gotAlpha.Plane() : none, at, at / 2,
+                            src.View(f), alpha.Plane(), m);
+                        ASSERT_EQ(r2, r1) << where;
+                        ASSERT_EQ(got.mem.Vector(), want.mem.Vector()) << where;
+                        ASSERT_EQ(gotAlpha.mem.Vector(), wantAlpha.mem.Vector()) << where;
+                    }
+        }
+}
+
 TEST_P(GeometryAgreement, WhirlTwist) {
     std::mt19937 rng(33);
     std::vector<int32_t> sn(1024), cs(1024);

@@ -68,46 +68,52 @@ TEST_P(TransitionKernelAgreement, RippleCopiesTheSameBlocks) {
         for (int32_t a = 0; a < 256; ++a)
             offsets[size_t(s) * 256 + a] = int16_t(a * (s - 128) / 255);
     for (int32_t format : {kPixelFormat565, kPixelFormat888, kPixelFormat8888})
-        for (int32_t w : {2, 3, 5, 16, 17, 40})
-            for (int32_t h : {1, 2, 5}) {
-                // Ring numbers of either sign and beyond 1023; a source larger than the screen.
-                std::vector<int32_t> rings(size_t(w) * h);
-                for (auto& r : rings) r = int32_t(rng() % 5000) - 2500;
-                // The same rings as the blocks' top-left numbers AND 1023.
-                std::vector<uint16_t> blocks;
-                for (int32_t y = 0; y < h; y += 2)
-                    for (int32_t x = 0; x < w; x += 2)
-                        blocks.push_back(uint16_t(rings[size_t(y) * w + x] & 1023));
-                const int32_t bpp = BytesPerPixel(format);
-                Buffer src(rng, (w + 3) * bpp, h + 2);
-                for (int32_t amplitude : {0, 1, 130, 255})
-                    for (int32_t phase : {0, -7, -100000, 4321}) {
-                        RippleInput in;
-                        in.sine = sine.data();
-                        in.offsets = offsets.data();
-                        in.rings = rings.data();
-                        in.amplitude = amplitude;
-                        in.phase = phase;
-                        int32_t shifts[1024];
-                        RippleShifts(in, shifts);
-                        Buffer want(rng, w * bpp, h);
-                        Buffer start = want;
-                        Reference().ripple(want.Pixels(w, h, format),
-                                           src.Pixels(w + 3, h + 2, format), in);
-                        // The fast kernel from the full rings, from the block numbers, and from
-                        // those with the shifts made beforehand.
-                        for (int32_t given = 0; given < 3; ++given) {
-                            Buffer got = start;
-                            in.blocks = given > 0 ? blocks.data() : nullptr;
-                            in.shifts = given > 1 ? shifts : nullptr;
-                            Tested().ripple(got.Pixels(w, h, format),
-                                            src.Pixels(w + 3, h + 2, format), in);
-                            ASSERT_EQ(got.bytes, want.bytes)
-                                << format << " " << w << "x" << h << " a " << amplitude << " p "
-                                << phase << " given " << given;
+        for (int32_t w : {2, 3, 5, 16, 17, 40, 101})
+            for (int32_t h : {1, 2, 5})
+                for (bool multiplesOf32 : {false, true}) {
+                    // Ring numbers of either sign and beyond 1023, or multiples of 32 as the
+                    // water's rings are (some vector steps of those take another table look-up); a
+                    // source larger than the screen.
+                    std::vector<int32_t> rings(size_t(w) * h);
+                    for (auto& r : rings)
+                        r = multiplesOf32 ? 32 * (int32_t(rng() % 200) - 100)
+                                          : int32_t(rng() % 5000) - 2500;
+                    // The same rings as the blocks' top-left numbers AND 1023.
+                    std::vector<uint16_t> blocks;
+                    for (int32_t y = 0; y < h; y += 2)
+                        for (int32_t x = 0; x < w; x += 2)
+                            blocks.push_back(uint16_t(rings[size_t(y) * w + x] & 1023));
+                    const int32_t bpp = BytesPerPixel(format);
+                    Buffer src(rng, (w + 3) * bpp, h + 2);
+                    for (int32_t amplitude : {0, 1, 130, 255})
+                        for (int32_t phase : {0, -7, -100000, 4321}) {
+                            RippleInput in;
+                            in.sine = sine.data();
+                            in.offsets = offsets.data();
+                            in.rings = rings.data();
+                            in.amplitude = amplitude;
+                            in.phase = phase;
+                            int32_t shifts[1024];
+                            RippleShifts(in, shifts);
+                            Buffer want(rng, w * bpp, h);
+                            Buffer start = want;
+                            Reference().ripple(want.Pixels(w, h, format),
+                                               src.Pixels(w + 3, h + 2, format), in);
+                            // The fast kernel from the full rings, from the block numbers, and from
+                            // those with the shifts made beforehand.
+                            for (int32_t given = 0; given < 3; ++given) {
+                                Buffer got = start;
+                                in.blocks = given > 0 ? blocks.data() : nullptr;
+                                in.shifts = given > 1 ? shifts : nullptr;
+                                Tested().ripple(got.Pixels(w, h, format),
+                                                src.Pixels(w + 3, h + 2, format), in);
+                                ASSERT_EQ(got.bytes, want.bytes)
+                                    << format << " " << w << "x" << h << " a " << amplitude << " p "
+                                    << phase << " given " << given << " multiples of 32 "
+                                    << multiplesOf32;
+                            }
                         }
-                    }
-            }
+                }
 }
 
 TEST_P(TransitionKernelAgreement, CircleMapGivesEveryBlockTheSameWeight) {
@@ -193,6 +199,8 @@ std::string LevelName(const ::testing::TestParamInfo<KernelLevel>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Vector, TransitionKernelAgreement,
-                         ::testing::Values(KernelLevel::kSse2, KernelLevel::kAvx2, KernelLevel::kAvx512), LevelName);
+                         ::testing::Values(KernelLevel::kSse2, KernelLevel::kAvx2,
+                                           KernelLevel::kAvx512),
+                         LevelName);
 
 }  // namespace
