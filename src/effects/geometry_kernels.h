@@ -33,6 +33,13 @@ struct WhirlFrame {
     // Whether one wrap always lands inside the picture (the table's values are small enough
     // against the picture's size), so that the corners need no clamping after it.
     bool wrapOnce;
+    int32_t largest;  // the largest magnitude in the sine and cosine tables
+    // The sine and cosine of each distance's angle in this frame, for distances 0 .. distances - 1
+    // (distances 0: none); both tables may be read from 32 entries before their start to 64
+    // after their end.
+    const int16_t* sinByDistance;
+    const int16_t* cosByDistance;
+    int32_t distances;
 };
 
 struct GeometryKernels {
@@ -86,6 +93,12 @@ struct GeometryKernels {
     // Null, or what the level's zoomFilter (3- and 4-byte pixels) wants of the columns' weights
     // in place of fx4: it rewrites the 4 n values of fx4 once per copy, before the rows.
     void (*zoomColumns)(uint16_t* fx4, int32_t n) = nullptr;
+    // whirlOffsets of block row y (distances `distanceTop`) and at once of block row h - y
+    // (`distanceBottom`), its mirror image about the centre row (h even, 2 <= y < h / 2); null
+    // at the levels that have no such kernel.
+    void (*whirlOffsetsMirrored)(int32_t* top, int32_t* bottom, const int32_t* distanceTop,
+                                 const int32_t* distanceBottom, int32_t y, int32_t n,
+                                 const WhirlFrame& f) = nullptr;
 };
 
 // The 16-bit values a filtered row of n columns of 3- or 4-byte pixels takes (zoomFilter).

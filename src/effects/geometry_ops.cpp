@@ -398,11 +398,12 @@ namespace {
 // The twist of a w x h picture one block row at a time: rowsOf(y) gives where rows y and y + 1
 // go (the second null at an odd last row). mix(y, rows, offsets, pairs) may finish the first
 // blocks of a row itself and returns how many it did; the rest are copied, and done(y, rows,
-// first column copied) follows each block row.
+// first column copied) follows each block row. With `anyOrder` the block rows may come in another
+// order than top down (a row and its mirror about the centre row one after the other).
 template <typename RowsOf, typename Mix, typename Done>
 void Twist(int32_t w, int32_t h, const PixelView& src, const int32_t* distance,
            const int32_t* sinTable, const int32_t* cosTable, uint64_t progress, RowsOf rowsOf,
-           Mix mix, Done done) {
+           Mix mix, Done done, bool anyOrder = false) {
     const int32_t bpp = BytesPerPixel(src.format);
     // The vector kernels read sine and cosine as 16-bit halves of one entry.
     int32_t sinCos[1024];
@@ -417,13 +418,36 @@ void Twist(int32_t w, int32_t h, const PixelView& src, const int32_t* distance,
     // within `reach` of the centre; one wrap then lands inside when the picture is large enough.
     int64_t largest = 0;
     for (int32_t i = 0; i < 1024; ++i)
-        largest = std::max({largest, std::abs(int64_t(sinTable[i])), std::abs(int64_t(cosTable[i]))});
+        largest =
+            std::max({largest, std::abs(int64_t(sinTable[i])), std::abs(int64_t(cosTable[i]))});
     const int64_t reach = (int64_t(w / 2) + 1 + int64_t(h / 2) + 1) * largest / 1024 + 2;
     auto once = [&](int64_t size) {
         return size / 2 - reach + (size - 2) >= 0 && size / 2 + reach - (size - 2) <= size - 2;
     };
-    const WhirlFrame frame{sinTable, cosTable, sinCos, uint32_t(progress), w,
-                           h,        src.pitch, bpp,   once(w) && once(h)};
+    // The angles of a distance map's distances (below w + h) read by distance, with the margins
+    // the kernels may read.
+    const int32_t distances = halves ? w + h : 0;
+    std::vector<int16_t> byDistance(halves ? 2 * size_t(distances + 96) : 0);
+    int16_t* sinByDistance = halves ? byDistance.data() + 32 : nullptr;
+    int16_t* cosByDistance = halves ? sinByDistance + distances + 96 : nullptr;
+    for (int32_t d = 0; d < distances; ++d) {
+        const uint32_t angle = ((uint32_t(d) * uint32_t(progress)) >> 8) & 1023;
+        sinByDistance[d] = int16_t(sinTable[angle]);
+        cosByDistance[d] = int16_t(cosTable[angle]);
+    }
+    const WhirlFrame frame{sinTable,
+                           cosTable,
+                           sinCos,
+                           uint32_t(progress),
+                           w,
+                           h,
+                           src.pitch,
+                           bpp,
+                           once(w) && once(h),
+                           int32_t(std::min<int64_t>(largest, INT32_MAX)),
+                           sinByDistance,
+                           cosByDistance,
+                           distances};
     const int32_t blocks = (w + 1) / 2, pairs = w / 2;
     // The kernels give 32-bit offsets; a larger source takes its corners as coordinates.
     const bool narrow = int64_t(h) * std::abs(int64_t(src.pitch)) + int64_t(w) * bpp <= INT32_MAX;
@@ -434,20 +458,13 @@ void Twist(int32_t w, int32_t h, const PixelView& src, const int32_t* distance,
         sx.resize(size_t(blocks)), sy.resize(size_t(blocks));
         wide.resize(size_t(blocks));
     }
-    for (int32_t y = 0; y < h; y += 2) {
-        const int32_t* row = distance + size_t(y) * w;
-        if (narrow) {
-            k.whirlOffsets(offset.data(), row, y, blocks, frame);
-        } else {
-            geometry_plain::WhirlSources(sx.data(), sy.data(), row, y, blocks, frame);
-            for (int32_t i = 0; i < blocks; ++i)
-                wide[size_t(i)] = intptr_t(sy[size_t(i)]) * src.pitch + intptr_t(sx[size_t(i)]) * bpp;
-        }
+    // Block row y drawn from its offsets.
+    auto draw = [&](int32_t y, const int32_t* offsets) {
         const int32_t rows = y + 1 < h ? 2 : 1;
         uint8_t* o0;
         uint8_t* o1;
         rowsOf(y, rows, &o0, &o1);
-        const int32_t first = narrow ? mix(y, rows, offset.data(), pairs) : 0;
+        const int32_t first = narrow ? mix(y, rows, offsets, pairs) : 0;
         auto copy = [&](const auto* at) {
             const intptr_t skip = intptr_t(2 * first) * bpp;
             switch (bpp) {
@@ -472,10 +489,42 @@ void Twist(int32_t w, int32_t h, const PixelView& src, const int32_t* distance,
             }
         };
         if (narrow)
-            copy(offset.data());
+            copy(offsets);
         else
             copy(wide.data());
         done(y, rows, 2 * first);
+    };
+    auto row = [&](int32_t y) { return distance + size_t(y) * w; };
+    if (!narrow) {
+        for (int32_t y = 0; y < h; y += 2) {
+            geometry_plain::WhirlSources(sx.data(), sy.data(), row(y), y, blocks, frame);
+            for (int32_t i = 0; i < blocks; ++i)
+                wide[size_t(i)] =
+                    intptr_t(sy[size_t(i)]) * src.pitch + intptr_t(sx[size_t(i)]) * bpp;
+            draw(y, nullptr);
+        }
+        return;
+    }
+    if (!anyOrder || !k.whirlOffsetsMirrored || h % 2 != 0) {
+        for (int32_t y = 0; y < h; y += 2) {
+            k.whirlOffsets(offset.data(), row(y), y, blocks, frame);
+            draw(y, offset.data());
+        }
+        return;
+    }
+    // Rows y and h - y (2 <= y < h / 2) have opposite dy: their corners share the angle look-ups
+    // where their distances agree. Rows 0 and h / 2 (when even) have no partner.
+    std::vector<int32_t> mirrored(static_cast<size_t>(blocks));
+    for (int32_t y = 0; y < h; y += 2) {
+        if (y == 0 || 2 * y == h) {
+            k.whirlOffsets(offset.data(), row(y), y, blocks, frame);
+            draw(y, offset.data());
+        } else if (2 * y < h) {
+            k.whirlOffsetsMirrored(offset.data(), mirrored.data(), row(y), row(h - y), y, blocks,
+                                   frame);
+            draw(y, offset.data());
+            draw(h - y, mirrored.data());
+        }
     }
 }
 
@@ -492,7 +541,7 @@ void WhirlTwist(const PixelView& out, const PixelView& src, const int32_t* dista
             *o1 = rows > 1 ? out.Row(y + 1) : nullptr;
         },
         [](int32_t, int32_t, const int32_t*, int32_t) { return 0; },
-        [](int32_t, int32_t, int32_t) {});
+        [](int32_t, int32_t, int32_t) {}, true);
 }
 
 void WhirlTwistBands(const PixelView& band, int32_t height, const PixelView& src,
@@ -540,7 +589,8 @@ void WhirlTwistMix(const PixelView& out, const PixelView& band, const PixelView&
             const intptr_t skip = intptr_t(from) * bpp;
             for (int32_t r = 0; r < rows; ++r)
                 cross(out.Row(y + r) + skip, band.Row(r) + skip, b.Row(y + r) + skip, w - from);
-        });
+        },
+        true);
 }
 
 int32_t StretchAddBlt(const PixelView& dst, int32_t x, int32_t y, int32_t w, int32_t h,
