@@ -90,6 +90,9 @@ struct GeometryKernels {
     int32_t (*whirlMix)(uint8_t* d0, uint8_t* d1, const uint8_t* b0, const uint8_t* b1,
                         const uint8_t* src, intptr_t pitch, const int32_t* offset, int32_t pairs,
                         int32_t rate, bool exact);
+    // Null, or what the level's zoomFilter (3- and 4-byte pixels) wants of the columns' weights
+    // in place of fx4: it rewrites the 4 n values of fx4 once per copy, before the rows.
+    void (*zoomColumns)(uint16_t* fx4, int32_t n) = nullptr;
     // whirlOffsets of block row y (distances `distanceTop`) and at once of block row h - y
     // (`distanceBottom`), its mirror image about the centre row (h even, 2 <= y < h / 2); null
     // at the levels that have no such kernel.

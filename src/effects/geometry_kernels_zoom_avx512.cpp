@@ -78,16 +78,42 @@ void ZoomExpand(uint32_t* row, const uint8_t* pixels, const uint8_t* alphas, int
     geometry_plain::ZoomExpand(row, pixels, alphas, sw, bpp);
 }
 
-void ZoomFilter(uint16_t* out, const uint32_t* row, const int32_t* iu, const uint16_t* fx4,
+// The columns' weights as the filter reads them, per step of m columns at 34 values a step:
+// m 32-bit lanes holding twice ceil(fx 65536 / 255) = 257 fx + (fx > 0) (right-hand weight;
+// the left-hand one is 1 minus it, 16-bit), then the bits of the columns whose fx is 0 (the
+// left pixel itself) and of those whose fx is 255 (the right one): a weight of 255 has no
+// 16-bit multiplier. A step is read before it is written over, and written at or below it.
+void ZoomColumns(uint16_t* fx4, int32_t n) {
+    const __m512i everyOther = _mm512_setr_epi32(0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24,
+                                                 26, 28, 30);
+    const __m512i one = _mm512_set1_epi16(1), by257 = _mm512_set1_epi16(257);
+    for (int32_t c = 0, s = 0; c < n; c += kStep, ++s) {
+        const int32_t m = std::min(kStep, n - c);
+        // The 32-bit lane 2 i of fx4 holds column i's fx twice.
+        const __m512i f0 = _mm512_maskz_loadu_epi16(
+            m >= 8 ? ~__mmask32{0} : __mmask32((1u << (4 * m)) - 1), fx4 + 4 * c);
+        const __m512i f1 =
+            m > 8 ? _mm512_maskz_loadu_epi16(
+                        m >= 16 ? ~__mmask32{0} : __mmask32((1u << (4 * (m - 8))) - 1),
+                        fx4 + 4 * c + 32)
+                  : _mm512_setzero_si512();
+        const __m512i h = _mm512_permutex2var_epi32(f0, everyOther, f1);
+        const __m512i kh = _mm512_add_epi16(_mm512_mullo_epi16(h, by257), _mm512_min_epu16(h, one));
+        const __mmask16 left = _mm512_cmpeq_epi32_mask(h, _mm512_setzero_si512());
+        const __mmask16 right = _mm512_cmpeq_epi32_mask(h, _mm512_set1_epi32(0x00FF00FF));
+        uint16_t* o = fx4 + 34 * size_t(s);
+        _mm512_mask_storeu_epi32(o, FirstLanes(m), kh);
+        o[2 * m] = uint16_t(left & FirstLanes(m));
+        o[2 * m + 1] = uint16_t(right & FirstLanes(m));
+    }
+}
+
+void ZoomFilter(uint16_t* out, const uint32_t* row, const int32_t* iu, const uint16_t* weights,
                 int32_t n) {
     uint16_t* skipWords = out + 4 * size_t(n);
     const __m512i low = _mm512_set1_epi32(0x00FF00FF);
     const __m512i zero = _mm512_setzero_si512();
-    const __m512i one = _mm512_set1_epi16(1), full = _mm512_set1_epi16(255);
-    const __m512i by257 = _mm512_set1_epi16(257);
-    // The 32-bit lane 2 i of fx4 holds column i's fx twice.
-    const __m512i everyOther = _mm512_setr_epi32(0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24,
-                                                 26, 28, 30);
+    const __m512i one = _mm512_set1_epi16(1);
     for (int32_t c = 0, s = 0; c < n; c += kStep, ++s) {
         const int32_t m = std::min(kStep, n - c);
         const __mmask16 k = FirstLanes(m);
@@ -111,29 +137,16 @@ void ZoomFilter(uint16_t* out, const uint32_t* row, const int32_t* iu, const uin
             p = _mm512_mask_i32gather_epi32(zero, k, cols, row, 4);
             q = _mm512_mask_i32gather_epi32(zero, k, cols, row + 1, 4);
         }
-        // Each column's fx in both halves of its lane, and the multipliers of the high products:
-        // floor(v w / 255) = (v ceil(w 65536 / 255)) >> 16 for w <= 254, ceil(...) = 257 w + (w > 0).
-        const __m512i f0 = _mm512_maskz_loadu_epi16(
-            m >= 8 ? ~__mmask32{0} : __mmask32((1u << (4 * m)) - 1), fx4 + 4 * c);
-        const __m512i f1 =
-            m > 8 ? _mm512_maskz_loadu_epi16(
-                        m >= 16 ? ~__mmask32{0} : __mmask32((1u << (4 * (m - 8))) - 1),
-                        fx4 + 4 * c + 32)
-                  : zero;
-        const __m512i h = _mm512_permutex2var_epi32(f0, everyOther, f1);
-        const __m512i g = _mm512_sub_epi16(full, h);
-        const __m512i kh = _mm512_add_epi16(_mm512_mullo_epi16(h, by257), _mm512_min_epu16(h, one));
-        const __m512i kg = _mm512_add_epi16(_mm512_mullo_epi16(g, by257), _mm512_min_epu16(g, one));
-        // fx 0 gives the left value itself and fx 255 the right one (a weight of 255 has no
-        // 16-bit multiplier).
-        const __mmask32 left = _mm512_cmpeq_epi16_mask(h, zero);
-        const __mmask32 right = _mm512_cmpeq_epi16_mask(h, full);
+        const uint16_t* wt = weights + 34 * size_t(s);
+        const __m512i kh = _mm512_maskz_loadu_epi32(k, wt);
+        const __m512i kg = _mm512_sub_epi16(one, kh);
+        const __mmask16 left = wt[2 * m], right = wt[2 * m + 1];
         const __m512i pl = _mm512_and_si512(p, low), ph = _mm512_srli_epi16(p, 8);
         const __m512i ql = _mm512_and_si512(q, low), qh = _mm512_srli_epi16(q, 8);
         __m512i fl = _mm512_add_epi16(_mm512_mulhi_epu16(pl, kg), _mm512_mulhi_epu16(ql, kh));
         __m512i fh = _mm512_add_epi16(_mm512_mulhi_epu16(ph, kg), _mm512_mulhi_epu16(qh, kh));
-        fl = _mm512_mask_mov_epi16(_mm512_mask_mov_epi16(fl, left, pl), right, ql);
-        fh = _mm512_mask_mov_epi16(_mm512_mask_mov_epi16(fh, left, ph), right, qh);
+        fl = _mm512_mask_mov_epi32(_mm512_mask_mov_epi32(fl, left, pl), right, ql);
+        fh = _mm512_mask_mov_epi32(_mm512_mask_mov_epi32(fh, left, ph), right, qh);
         uint16_t* o = out + 4 * size_t(c);
         if (m == kStep) {
             _mm512_storeu_si512(o, fl);
@@ -194,10 +207,7 @@ void BlendRow(uint8_t* d, uint8_t* dAlpha, int32_t nAlpha, const uint16_t* top,
         const __mmask16 drawn = __mmask16(k & ~skipWords[s]);
         if constexpr (kBpp == 4) {
             mixed = _mm512_mask_mov_epi8(dest, 0x7777777777777777, mixed);
-            if (m == kStep)
-                _mm512_storeu_si512(d + 4 * c, _mm512_mask_mov_epi32(dest, drawn, mixed));
-            else
-                _mm512_mask_storeu_epi32(d + 4 * c, drawn, mixed);
+            _mm512_mask_storeu_epi32(d + 4 * c, drawn, mixed);
         } else {
             StoreThree(d + 3 * c, _mm512_mask_mov_epi32(dest, drawn, mixed), m);
         }
@@ -240,6 +250,7 @@ void UseAvx512ZoomKernels(GeometryKernels& k) {
     k.zoomExpand = ZoomExpand;
     k.zoomFilter = ZoomFilter;
     k.zoomBlend = ZoomBlend;
+    k.zoomColumns = ZoomColumns;
 }
 
 }  // namespace tessaroy

@@ -340,6 +340,7 @@ int32_t ZoomAlphaBlt(const PixelView& dst, const PlaneView& dstAlpha, int32_t x,
         for (int i = 0; i < 4; ++i) fx4[size_t(col) * 4 + i] = uint16_t((u >> 8) & 255);
     }
     const GeometryKernels& k = ActiveGeometryKernels();
+    if (k.zoomColumns && bpp != 2) k.zoomColumns(fx4.data(), c.w);
     // The horizontal half of the filter depends on the source row alone: the two rows last
     // filtered are kept, so that destination rows reading the same source rows share them.
     // 16-bit pixels keep five 32-bit values per column (the fields in place), the others four
