@@ -251,55 +251,57 @@ void WhirlOffsetsMirrored(int32_t* top, int32_t* bottom, const int32_t* distance
 constexpr int32_t kMixBlocks = 8;  // blocks (two 4-byte pixels each) per vector
 
 // The two pixels of each of eight blocks, each pair an 8-byte read at base + offset[i], merged
-// into place as broadcast reads (which take no shuffle).
+// into place as broadcast reads (which take no shuffle), four to a half.
 TS_INLINE __m512i GatherBlocks(const uint8_t* base, const int32_t* offset) {
     auto at = [&](int32_t i) {
         long long v;
         std::memcpy(&v, base + offset[i], 8);
         return v;
     };
-    __m512i a = _mm512_maskz_set1_epi64(0x01, at(0));
-    __m512i b = _mm512_maskz_set1_epi64(0x10, at(4));
-    a = _mm512_mask_set1_epi64(a, 0x02, at(1));
-    b = _mm512_mask_set1_epi64(b, 0x20, at(5));
-    a = _mm512_mask_set1_epi64(a, 0x04, at(2));
-    b = _mm512_mask_set1_epi64(b, 0x40, at(6));
-    a = _mm512_mask_set1_epi64(a, 0x08, at(3));
-    b = _mm512_mask_set1_epi64(b, 0x80, at(7));
-    return _mm512_or_si512(a, b);
+    __m256i a = _mm256_maskz_set1_epi64(0x1, at(0));
+    __m256i b = _mm256_maskz_set1_epi64(0x1, at(4));
+    a = _mm256_mask_set1_epi64(a, 0x2, at(1));
+    b = _mm256_mask_set1_epi64(b, 0x2, at(5));
+    a = _mm256_mask_set1_epi64(a, 0x4, at(2));
+    b = _mm256_mask_set1_epi64(b, 0x4, at(6));
+    a = _mm256_mask_set1_epi64(a, 0x8, at(3));
+    b = _mm256_mask_set1_epi64(b, 0x8, at(7));
+    return _mm512_inserti64x4(_mm512_zextsi256_si512(a), b, 1);
 }
 
-// The cross-fade of the twisted bytes x with B's bytes y at a constant rate 1..254, by the
-// shifted rule as paired byte products or by the exact rule as high products (see the AVX2
-// form in geometry_kernels_simd.inc). The even and odd bytes of each 16-bit lane are worked
-// apart, by shifts and masks rather than shuffles.
+// The cross-fade of the twisted bytes x with B's bytes y at a constant rate 1..254. The even and
+// odd bytes of each 16-bit lane are worked apart, by shifts and masks rather than shuffles.
+struct MixRule {
+    __m512i c;        // exact rule: ceil(r 65536 / 255)
+    __m512i weights;  // shifted rule: the signed byte weights of x and y (see Mix)
+    bool fromB;       // shifted rule: whether the result is y, not x, plus the quotient
+};
+
 template <bool kExact>
-TS_INLINE __m512i Mix(__m512i x, __m512i y, __m512i c, __m512i weights) {
-    const __m512i low = _mm512_set1_epi16(0x00FF);
+TS_INLINE __m512i Mix(__m512i x, __m512i y, const MixRule& rule) {
     if constexpr (kExact) {
+        // x - floor(x r / 255) + floor(y r / 255), each quotient one high product.
+        const __m512i low = _mm512_set1_epi16(0x00FF);
         const __m512i xe = _mm512_and_si512(x, low), xo = _mm512_srli_epi16(x, 8);
         const __m512i ye = _mm512_and_si512(y, low), yo = _mm512_srli_epi16(y, 8);
-        const __m512i e = _mm512_add_epi16(_mm512_sub_epi16(xe, _mm512_mulhi_epu16(xe, c)),
-                                           _mm512_mulhi_epu16(ye, c));
-        const __m512i o = _mm512_add_epi16(_mm512_sub_epi16(xo, _mm512_mulhi_epu16(xo, c)),
-                                           _mm512_mulhi_epu16(yo, c));
+        const __m512i e = _mm512_add_epi16(_mm512_sub_epi16(xe, _mm512_mulhi_epu16(xe, rule.c)),
+                                           _mm512_mulhi_epu16(ye, rule.c));
+        const __m512i o = _mm512_add_epi16(_mm512_sub_epi16(xo, _mm512_mulhi_epu16(xo, rule.c)),
+                                           _mm512_mulhi_epu16(yo, rule.c));
         return _mm512_or_si512(e, _mm512_slli_epi16(o, 8));
     } else {
-        // (255 - r) x + r y from x - 128 and y - 128 (signed): the sum lies in -32640 .. 32385,
-        // so nothing saturates, and 255 x 128 added back gives the sum below 65536.
-        const __m512i bias = _mm512_set1_epi8(-128);
-        const __m512i xs = _mm512_xor_si512(x, bias), ys = _mm512_xor_si512(y, bias);
-        // Byte pairs (x, y) of the even and of the odd bytes.
-        const __m512i even =
-            _mm512_mask_blend_epi8(0xAAAAAAAAAAAAAAAAull, xs, _mm512_slli_epi16(ys, 8));
-        const __m512i odd =
-            _mm512_mask_blend_epi8(0xAAAAAAAAAAAAAAAAull, _mm512_srli_epi16(xs, 8), ys);
-        const __m512i back = _mm512_set1_epi16(255 * 128);
-        const __m512i e = _mm512_add_epi16(_mm512_maddubs_epi16(weights, even), back);
-        const __m512i o = _mm512_add_epi16(_mm512_maddubs_epi16(weights, odd), back);
-        // The even results' high bytes down, the odd ones' in place.
-        return _mm512_ternarylogic_epi32(_mm512_srli_epi16(e, 8), o,
-                                         _mm512_set1_epi16(short(0xFF00)), 0xF8);
+        // (x (255 - r) + y r) >> 8 is x + floor(t / 256) with t = y r - x (r + 1) for r < 128,
+        // and y + floor(t / 256) with t = x (255 - r) - y (256 - r) above: one paired product of
+        // the unsigned bytes (x, y) with signed weights, in -32640 .. 32385, so nothing
+        // saturates, and the quotient's byte added to x or y wraps to the result.
+        const __mmask64 odd = 0xAAAAAAAAAAAAAAAAull;
+        const __m512i even = _mm512_mask_blend_epi8(odd, x, _mm512_slli_epi16(y, 8));
+        const __m512i odds = _mm512_mask_blend_epi8(odd, _mm512_srli_epi16(x, 8), y);
+        const __m512i te = _mm512_maddubs_epi16(even, rule.weights);
+        const __m512i to = _mm512_maddubs_epi16(odds, rule.weights);
+        const __m512i quotients = _mm512_ternarylogic_epi32(_mm512_srli_epi16(te, 8), to,
+                                                            _mm512_set1_epi16(short(0xFF00)), 0xF8);
+        return _mm512_add_epi8(rule.fromB ? y : x, quotients);
     }
 }
 
@@ -307,8 +309,12 @@ template <bool kExact>
 int32_t MixBlocks(uint8_t* d0, uint8_t* d1, const uint8_t* b0, const uint8_t* b1,
                   const uint8_t* src, intptr_t pitch, const int32_t* offset, int32_t pairs,
                   int32_t rate) {
-    const __m512i c = _mm512_set1_epi16(short((uint32_t(rate) * 65536 + 254) / 255));
-    const __m512i weights = _mm512_set1_epi16(short((uint32_t(rate) << 8) | uint32_t(255 - rate)));
+    MixRule rule;
+    rule.c = _mm512_set1_epi16(short((uint32_t(rate) * 65536 + 254) / 255));
+    rule.fromB = rate >= 128;
+    const int32_t wx = rule.fromB ? 255 - rate : -(rate + 1);
+    const int32_t wy = rule.fromB ? -(256 - rate) : rate;
+    rule.weights = _mm512_set1_epi16(short((uint32_t(wx) & 255) | ((uint32_t(wy) & 255) << 8)));
     const uint8_t* below = src + pitch;
     int32_t i = 0;
     for (; i + kMixBlocks <= pairs; i += kMixBlocks) {
@@ -319,10 +325,10 @@ int32_t MixBlocks(uint8_t* d0, uint8_t* d1, const uint8_t* b0, const uint8_t* b1
         const __m512i x0 = GatherBlocks(src, o);
         if (d1) {
             const __m512i x1 = GatherBlocks(below, o);
-            _mm512_storeu_si512(d0 + at, Mix<kExact>(x0, _mm512_loadu_si512(b0 + at), c, weights));
-            _mm512_storeu_si512(d1 + at, Mix<kExact>(x1, _mm512_loadu_si512(b1 + at), c, weights));
+            _mm512_storeu_si512(d0 + at, Mix<kExact>(x0, _mm512_loadu_si512(b0 + at), rule));
+            _mm512_storeu_si512(d1 + at, Mix<kExact>(x1, _mm512_loadu_si512(b1 + at), rule));
         } else {
-            _mm512_storeu_si512(d0 + at, Mix<kExact>(x0, _mm512_loadu_si512(b0 + at), c, weights));
+            _mm512_storeu_si512(d0 + at, Mix<kExact>(x0, _mm512_loadu_si512(b0 + at), rule));
         }
     }
     return i;

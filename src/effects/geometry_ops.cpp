@@ -396,10 +396,11 @@ int32_t ZoomAlphaBlt(const PixelView& dst, const PlaneView& dstAlpha, int32_t x,
 namespace {
 
 // The twist of a w x h picture one block row at a time: rowsOf(y) gives where rows y and y + 1
-// go (the second null at an odd last row). mix(y, rows, offsets, pairs) may finish the first
-// blocks of a row itself and returns how many it did; the rest are copied, and done(y, rows,
-// first column copied) follows each block row. With `anyOrder` the block rows may come in another
-// order than top down (a row and its mirror about the centre row one after the other).
+// go (the second null at an odd last row). mix(y, rows, offsets, first, end) may finish blocks
+// first .. end - 1 of a row itself and returns how many it did from the first; the rest are
+// copied, and done(y, rows, first column copied) follows each block row. With `anyOrder` the block
+// rows may come in another order than top down (a row and its mirror about the centre row one after
+// the other).
 template <typename RowsOf, typename Mix, typename Done>
 void Twist(int32_t w, int32_t h, const PixelView& src, const int32_t* distance,
            const int32_t* sinTable, const int32_t* cosTable, uint64_t progress, RowsOf rowsOf,
@@ -458,13 +459,12 @@ void Twist(int32_t w, int32_t h, const PixelView& src, const int32_t* distance,
         sx.resize(size_t(blocks)), sy.resize(size_t(blocks));
         wide.resize(size_t(blocks));
     }
-    // Block row y drawn from its offsets.
-    auto draw = [&](int32_t y, const int32_t* offsets) {
+    // Block row y drawn from its offsets, the blocks before `first` already mixed.
+    auto finish = [&](int32_t y, const int32_t* offsets, int32_t first) {
         const int32_t rows = y + 1 < h ? 2 : 1;
         uint8_t* o0;
         uint8_t* o1;
         rowsOf(y, rows, &o0, &o1);
-        const int32_t first = narrow ? mix(y, rows, offsets, pairs) : 0;
         auto copy = [&](const auto* at) {
             const intptr_t skip = intptr_t(2 * first) * bpp;
             switch (bpp) {
@@ -494,6 +494,9 @@ void Twist(int32_t w, int32_t h, const PixelView& src, const int32_t* distance,
             copy(wide.data());
         done(y, rows, 2 * first);
     };
+    auto draw = [&](int32_t y, const int32_t* offsets) {
+        finish(y, offsets, narrow ? mix(y, y + 1 < h ? 2 : 1, offsets, 0, pairs) : 0);
+    };
     auto row = [&](int32_t y) { return distance + size_t(y) * w; };
     if (!narrow) {
         for (int32_t y = 0; y < h; y += 2) {
@@ -514,16 +517,36 @@ void Twist(int32_t w, int32_t h, const PixelView& src, const int32_t* distance,
     }
     // Rows y and h - y (2 <= y < h / 2) have opposite dy: their corners share the angle look-ups
     // where their distances agree. Rows 0 and h / 2 (when even) have no partner.
-    std::vector<int32_t> mirrored(static_cast<size_t>(blocks));
-    for (int32_t y = 0; y < h; y += 2) {
-        if (y == 0 || 2 * y == h) {
-            k.whirlOffsets(offset.data(), row(y), y, blocks, frame);
-            draw(y, offset.data());
-        } else if (2 * y < h) {
-            k.whirlOffsetsMirrored(offset.data(), mirrored.data(), row(y), row(h - y), y, blocks,
-                                   frame);
-            draw(y, offset.data());
-            draw(h - y, mirrored.data());
+    for (int32_t y : {0, h / 2}) {
+        if (y % 2 != 0) continue;
+        k.whirlOffsets(offset.data(), row(y), y, blocks, frame);
+        draw(y, offset.data());
+    }
+    // The others go by bands of block rows, each mixed in runs of columns across the band: the
+    // source blocks of neighbouring rows lie close together, so a run reads mostly what the
+    // rows above it brought into the cache (row by row, the source is read far apart where the
+    // twist runs across the rows).
+    constexpr int32_t kBand = 8, kRun = 96;
+    std::vector<int32_t> bandOffsets(size_t(2 * kBand) * size_t(blocks));
+    int32_t ys[2 * kBand], firsts[2 * kBand];
+    for (int32_t top = 2; 2 * top < h; top += 2 * kBand) {
+        int32_t n = 0;
+        for (int32_t y = top; 2 * y < h && y < top + 2 * kBand; y += 2, ++n) {
+            ys[n] = y, ys[kBand + n] = h - y;
+            k.whirlOffsetsMirrored(&bandOffsets[size_t(n) * blocks],
+                                   &bandOffsets[size_t(kBand + n) * blocks], row(y), row(h - y), y,
+                                   blocks, frame);
+        }
+        for (int32_t half : {0, kBand}) {
+            for (int32_t j = half; j < half + n; ++j) firsts[j] = 0;
+            for (int32_t from = 0; from < pairs; from += kRun) {
+                const int32_t end = std::min(pairs, from + kRun);
+                for (int32_t j = half; j < half + n; ++j)
+                    if (firsts[j] == from)
+                        firsts[j] += mix(ys[j], 2, &bandOffsets[size_t(j) * blocks], from, end);
+            }
+            for (int32_t j = half; j < half + n; ++j)
+                finish(ys[j], &bandOffsets[size_t(j) * blocks], firsts[j]);
         }
     }
 }
@@ -540,7 +563,7 @@ void WhirlTwist(const PixelView& out, const PixelView& src, const int32_t* dista
             *o0 = out.Row(y);
             *o1 = rows > 1 ? out.Row(y + 1) : nullptr;
         },
-        [](int32_t, int32_t, const int32_t*, int32_t) { return 0; },
+        [](int32_t, int32_t, const int32_t*, int32_t, int32_t) { return 0; },
         [](int32_t, int32_t, int32_t) {}, true);
 }
 
@@ -557,7 +580,7 @@ void WhirlTwistBands(const PixelView& band, int32_t height, const PixelView& src
             *o0 = band.Row(0);
             *o1 = rows > 1 ? band.Row(1) : nullptr;
         },
-        [](int32_t, int32_t, const int32_t*, int32_t) { return 0; },
+        [](int32_t, int32_t, const int32_t*, int32_t, int32_t) { return 0; },
         [&](int32_t y, int32_t rows, int32_t) { done(y, rows); });
 }
 
@@ -579,11 +602,12 @@ void WhirlTwistMix(const PixelView& out, const PixelView& band, const PixelView&
             *o0 = band.Row(0);
             *o1 = rows > 1 ? band.Row(1) : nullptr;
         },
-        [&](int32_t y, int32_t rows, const int32_t* offset, int32_t pairs) {
+        [&](int32_t y, int32_t rows, const int32_t* offset, int32_t first, int32_t end) {
             if (bpp != 4) return 0;
-            return k.whirlMix(out.Row(y), rows > 1 ? out.Row(y + 1) : nullptr, b.Row(y),
-                              rows > 1 ? b.Row(y + 1) : nullptr, src.pixels, src.pitch, offset,
-                              pairs, rate, exact);
+            const intptr_t skip = intptr_t(8) * first;
+            return k.whirlMix(out.Row(y) + skip, rows > 1 ? out.Row(y + 1) + skip : nullptr,
+                              b.Row(y) + skip, rows > 1 ? b.Row(y + 1) + skip : nullptr,
+                              src.pixels, src.pitch, offset + first, end - first, rate, exact);
         },
         [&](int32_t y, int32_t rows, int32_t from) {
             const intptr_t skip = intptr_t(from) * bpp;
