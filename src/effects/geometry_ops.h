@@ -64,8 +64,9 @@ int32_t ZoomAlphaBlt(const PixelView& dst, const PlaneView& dstAlpha, int32_t x,
 
 // The whirlpool's twist: each 2 x 2 block of `out` at even (x, y) receives the block of `src`
 // that the block's distance from the centre (`distance`, one value per pixel of out) and the
-// progress turn onto it, wrapped to stay inside. Needs out at least 4 x 4 and src at least out's
-// size in the same format; otherwise nothing is drawn.
+// progress turn onto it, wrapped to stay inside. out must share no memory with src (the block
+// rows are not drawn top down). Needs out at least 4 x 4 and src at least out's size in the same
+// format; otherwise nothing is drawn.
 void WhirlTwist(const PixelView& out, const PixelView& src, const int32_t* distance,
                 const int32_t* sinTable, const int32_t* cosTable, uint64_t progress);
 // The same twist of a `band.width` x `height` picture made one block row at a time in the two
