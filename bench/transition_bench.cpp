@@ -1,5 +1,7 @@
 // One frame of each transition at 800 x 600 in 8888, half-way through its run, beside a plain
 // memcpy of the frame's bytes in the same run. Counter vs_memcpy = our frame time / memcpy's.
+// BM_TransitionFrame/avx2/N runs the same frames with every kernel at the AVX2 level, for a
+// before/after of the AVX-512 kernels in one sitting.
 #include <benchmark/benchmark.h>
 
 #include "effect_bench_support.h"
@@ -14,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "effects/pixel_kernels.h"
 #include "effects/transitions.h"
 #include "gfx/direct_draw_manager.h"
 #include "gfx/effect_tables.h"
@@ -139,7 +142,9 @@ const std::vector<Case>& Cases() {
     return cases;
 }
 
-void BM_TransitionFrame(benchmark::State& state) {
+void RunFrames(benchmark::State& state, KernelLevel level) {
+    const KernelLevel was = ActiveKernelLevel();
+    SetKernelLevel(level);
     const Case& c = Cases()[size_t(state.range(0))];
     state.SetLabel(c.name);
     Scene scene;
@@ -154,7 +159,21 @@ void BM_TransitionFrame(benchmark::State& state) {
     }
     state.counters["vs_memcpy"] =
         ours / double(state.iterations()) / FrameCopySeconds(size_t(kW) * kH * 4);
+    SetKernelLevel(was);
+}
+
+void BM_TransitionFrame(benchmark::State& state) {
+    RunFrames(state, ActiveKernelLevel());
 }
 BENCHMARK(BM_TransitionFrame)->DenseRange(0, 15)->Unit(benchmark::kMicrosecond);
+
+const int kAvx2Registered = [] {
+    if (KernelLevelSupported(KernelLevel::kAvx512))
+        benchmark::RegisterBenchmark("BM_TransitionFrame/avx2",
+                                     [](benchmark::State& s) { RunFrames(s, KernelLevel::kAvx2); })
+            ->DenseRange(0, 15)
+            ->Unit(benchmark::kMicrosecond);
+    return 0;
+}();
 
 }  // namespace

@@ -5,6 +5,7 @@
 // no clipping; every level gives the same bytes.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "effects/pixel_kernels.h"
@@ -32,6 +33,13 @@ struct WhirlFrame {
     // Whether one wrap always lands inside the picture (the table's values are small enough
     // against the picture's size), so that the corners need no clamping after it.
     bool wrapOnce;
+    int32_t largest;  // the largest magnitude in the sine and cosine tables
+    // The sine and cosine of each distance's angle in this frame, for distances 0 .. distances - 1
+    // (distances 0: none); both tables may be read from 32 entries before their start to 64
+    // after their end.
+    const int16_t* sinByDistance;
+    const int16_t* cosByDistance;
+    int32_t distances;
 };
 
 struct GeometryKernels {
@@ -47,12 +55,14 @@ struct GeometryKernels {
     // The horizontal half of the bilinear filter: per column four 16-bit values (blue, green,
     // red, alpha), each floor(p (255 - fx) / 255) + floor(q fx / 255) of the expanded row's
     // values p at iu and q at iu + 1; the high byte of the fourth holds the alpha byte at iu.
-    // fx4 holds each column's fx four times.
+    // fx4 holds each column's fx four times; iu does not fall along the row. The AVX-512 level
+    // orders the values its own way (its zoomBlend reads them) and uses all
+    // ZoomFilteredValues(n) of out.
     void (*zoomFilter)(uint16_t* out, const uint32_t* row, const int32_t* iu, const uint16_t* fx4,
                        int32_t n);
-    // The vertical half with fy and the blend of n destination pixels of 3 or 4 bytes; pixels
-    // whose top-left alpha byte is 0 are kept. The first nAlpha bytes of dAlpha gain the blended
-    // weight, saturating.
+    // The vertical half with fy and the blend of n destination pixels of 3 or 4 bytes (n as in
+    // the filter of both rows); pixels whose top-left alpha byte is 0 are kept. The first nAlpha
+    // bytes of dAlpha gain the blended weight, saturating.
     void (*zoomBlend)(uint8_t* d, uint8_t* dAlpha, int32_t nAlpha, const uint16_t* top,
                       const uint16_t* bottom, uint32_t fy, int32_t n, int32_t bpp);
     // The same for 16-bit pixels (format 555 or 565), from a row expanded as pixel | alpha << 16
@@ -80,7 +90,21 @@ struct GeometryKernels {
     int32_t (*whirlMix)(uint8_t* d0, uint8_t* d1, const uint8_t* b0, const uint8_t* b1,
                         const uint8_t* src, intptr_t pitch, const int32_t* offset, int32_t pairs,
                         int32_t rate, bool exact);
+    // Null, or what the level's zoomFilter (3- and 4-byte pixels) wants of the columns' weights
+    // in place of fx4: it rewrites the 4 n values of fx4 once per copy, before the rows.
+    void (*zoomColumns)(uint16_t* fx4, int32_t n) = nullptr;
+    // whirlOffsets of block row y (distances `distanceTop`) and at once of block row h - y
+    // (`distanceBottom`), its mirror image about the centre row (h even, 2 <= y < h / 2); null
+    // at the levels that have no such kernel.
+    void (*whirlOffsetsMirrored)(int32_t* top, int32_t* bottom, const int32_t* distanceTop,
+                                 const int32_t* distanceBottom, int32_t y, int32_t n,
+                                 const WhirlFrame& f) = nullptr;
 };
+
+// The 16-bit values a filtered row of n columns of 3- or 4-byte pixels takes (zoomFilter).
+constexpr size_t ZoomFilteredValues(int32_t n) {
+    return size_t(n) * 4 + size_t(n + 15) / 16;
+}
 
 // The kernels of the level the pixel kernels use.
 const GeometryKernels& ActiveGeometryKernels();

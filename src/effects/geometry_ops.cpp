@@ -282,6 +282,22 @@ int32_t RotatePlaneCovered(const PlaneView& dst, int32_t dx, int32_t dy, int32_t
     return 0;
 }
 
+bool RotatePlaneSpans(int32_t width, int32_t height, int32_t dx, int32_t dy, int32_t cx,
+                      int32_t cy, const PlaneView& src, int32_t angle, float m,
+                      const std::function<void(int32_t y, int32_t x, int32_t n, uint32_t u,
+                                               uint32_t v, uint32_t du, uint32_t dv)>& span) {
+    if (src.width > kSpanSide || src.height > kSpanSide) return false;
+    if (width <= 0 || height <= 0 || src.Empty() || !(m > 0)) return true;
+    const Mapping mp =
+        MakeMapping(cx, cy, int64_t{dx} + cx, int64_t{dy} + cy, angle & 1023, m, 0, 0);
+    ScanSpans(mp, width, height, src.width, src.height,
+              [&](int32_t y, int32_t x, int32_t n, uint32_t u, uint32_t v) {
+                  span(y, x, n, u, v, n > 1 ? uint32_t(mp.duCol) : 0,
+                       n > 1 ? uint32_t(mp.dvCol) : 0);
+              });
+    return true;
+}
+
 int32_t RotateKeyBlt(const PixelView& dst, int32_t dstX, int32_t dstY, const PixelView& src,
                      int32_t srcX, int32_t srcY, int32_t w, int32_t h, int32_t angle, float m,
                      const PlaneView* mask) {
@@ -340,6 +356,7 @@ int32_t ZoomAlphaBlt(const PixelView& dst, const PlaneView& dstAlpha, int32_t x,
         for (int i = 0; i < 4; ++i) fx4[size_t(col) * 4 + i] = uint16_t((u >> 8) & 255);
     }
     const GeometryKernels& k = ActiveGeometryKernels();
+    if (k.zoomColumns && bpp != 2) k.zoomColumns(fx4.data(), c.w);
     // The horizontal half of the filter depends on the source row alone: the two rows last
     // filtered are kept, so that destination rows reading the same source rows share them.
     // 16-bit pixels keep five 32-bit values per column (the fields in place), the others four
@@ -352,7 +369,7 @@ int32_t ZoomAlphaBlt(const PixelView& dst, const PlaneView& dstAlpha, int32_t x,
         if (wide)
             filtered16[s].resize(size_t(c.w) * 5);
         else
-            filtered[s].resize(size_t(c.w) * 4);
+            filtered[s].resize(ZoomFilteredValues(c.w));
     }
     int32_t filteredRow[2] = {-1, -1};
     auto horizontal = [&](int32_t r, int32_t keep) -> int {
@@ -395,13 +412,15 @@ int32_t ZoomAlphaBlt(const PixelView& dst, const PlaneView& dstAlpha, int32_t x,
 namespace {
 
 // The twist of a w x h picture one block row at a time: rowsOf(y) gives where rows y and y + 1
-// go (the second null at an odd last row). mix(y, rows, offsets, pairs) may finish the first
-// blocks of a row itself and returns how many it did; the rest are copied, and done(y, rows,
-// first column copied) follows each block row.
+// go (the second null at an odd last row). mix(y, rows, offsets, first, end) may finish blocks
+// first .. end - 1 of a row itself and returns how many it did from the first; the rest are
+// copied, and done(y, rows, first column copied) follows each block row. With `anyOrder` the block
+// rows may come in another order than top down (a row and its mirror about the centre row one after
+// the other).
 template <typename RowsOf, typename Mix, typename Done>
 void Twist(int32_t w, int32_t h, const PixelView& src, const int32_t* distance,
            const int32_t* sinTable, const int32_t* cosTable, uint64_t progress, RowsOf rowsOf,
-           Mix mix, Done done) {
+           Mix mix, Done done, bool anyOrder = false) {
     const int32_t bpp = BytesPerPixel(src.format);
     // The vector kernels read sine and cosine as 16-bit halves of one entry.
     int32_t sinCos[1024];
@@ -416,13 +435,36 @@ void Twist(int32_t w, int32_t h, const PixelView& src, const int32_t* distance,
     // within `reach` of the centre; one wrap then lands inside when the picture is large enough.
     int64_t largest = 0;
     for (int32_t i = 0; i < 1024; ++i)
-        largest = std::max({largest, std::abs(int64_t(sinTable[i])), std::abs(int64_t(cosTable[i]))});
+        largest =
+            std::max({largest, std::abs(int64_t(sinTable[i])), std::abs(int64_t(cosTable[i]))});
     const int64_t reach = (int64_t(w / 2) + 1 + int64_t(h / 2) + 1) * largest / 1024 + 2;
     auto once = [&](int64_t size) {
         return size / 2 - reach + (size - 2) >= 0 && size / 2 + reach - (size - 2) <= size - 2;
     };
-    const WhirlFrame frame{sinTable, cosTable, sinCos, uint32_t(progress), w,
-                           h,        src.pitch, bpp,   once(w) && once(h)};
+    // The angles of a distance map's distances (below w + h) read by distance, with the margins
+    // the kernels may read.
+    const int32_t distances = halves ? w + h : 0;
+    std::vector<int16_t> byDistance(halves ? 2 * size_t(distances + 96) : 0);
+    int16_t* sinByDistance = halves ? byDistance.data() + 32 : nullptr;
+    int16_t* cosByDistance = halves ? sinByDistance + distances + 96 : nullptr;
+    for (int32_t d = 0; d < distances; ++d) {
+        const uint32_t angle = ((uint32_t(d) * uint32_t(progress)) >> 8) & 1023;
+        sinByDistance[d] = int16_t(sinTable[angle]);
+        cosByDistance[d] = int16_t(cosTable[angle]);
+    }
+    const WhirlFrame frame{sinTable,
+                           cosTable,
+                           sinCos,
+                           uint32_t(progress),
+                           w,
+                           h,
+                           src.pitch,
+                           bpp,
+                           once(w) && once(h),
+                           int32_t(std::min<int64_t>(largest, INT32_MAX)),
+                           sinByDistance,
+                           cosByDistance,
+                           distances};
     const int32_t blocks = (w + 1) / 2, pairs = w / 2;
     // The kernels give 32-bit offsets; a larger source takes its corners as coordinates.
     const bool narrow = int64_t(h) * std::abs(int64_t(src.pitch)) + int64_t(w) * bpp <= INT32_MAX;
@@ -433,20 +475,12 @@ void Twist(int32_t w, int32_t h, const PixelView& src, const int32_t* distance,
         sx.resize(size_t(blocks)), sy.resize(size_t(blocks));
         wide.resize(size_t(blocks));
     }
-    for (int32_t y = 0; y < h; y += 2) {
-        const int32_t* row = distance + size_t(y) * w;
-        if (narrow) {
-            k.whirlOffsets(offset.data(), row, y, blocks, frame);
-        } else {
-            geometry_plain::WhirlSources(sx.data(), sy.data(), row, y, blocks, frame);
-            for (int32_t i = 0; i < blocks; ++i)
-                wide[size_t(i)] = intptr_t(sy[size_t(i)]) * src.pitch + intptr_t(sx[size_t(i)]) * bpp;
-        }
+    // Block row y drawn from its offsets, the blocks before `first` already mixed.
+    auto finish = [&](int32_t y, const int32_t* offsets, int32_t first) {
         const int32_t rows = y + 1 < h ? 2 : 1;
         uint8_t* o0;
         uint8_t* o1;
         rowsOf(y, rows, &o0, &o1);
-        const int32_t first = narrow ? mix(y, rows, offset.data(), pairs) : 0;
         auto copy = [&](const auto* at) {
             const intptr_t skip = intptr_t(2 * first) * bpp;
             switch (bpp) {
@@ -471,10 +505,65 @@ void Twist(int32_t w, int32_t h, const PixelView& src, const int32_t* distance,
             }
         };
         if (narrow)
-            copy(offset.data());
+            copy(offsets);
         else
             copy(wide.data());
         done(y, rows, 2 * first);
+    };
+    auto draw = [&](int32_t y, const int32_t* offsets) {
+        finish(y, offsets, narrow ? mix(y, y + 1 < h ? 2 : 1, offsets, 0, pairs) : 0);
+    };
+    auto row = [&](int32_t y) { return distance + size_t(y) * w; };
+    if (!narrow) {
+        for (int32_t y = 0; y < h; y += 2) {
+            geometry_plain::WhirlSources(sx.data(), sy.data(), row(y), y, blocks, frame);
+            for (int32_t i = 0; i < blocks; ++i)
+                wide[size_t(i)] =
+                    intptr_t(sy[size_t(i)]) * src.pitch + intptr_t(sx[size_t(i)]) * bpp;
+            draw(y, nullptr);
+        }
+        return;
+    }
+    if (!anyOrder || !k.whirlOffsetsMirrored || h % 2 != 0) {
+        for (int32_t y = 0; y < h; y += 2) {
+            k.whirlOffsets(offset.data(), row(y), y, blocks, frame);
+            draw(y, offset.data());
+        }
+        return;
+    }
+    // Rows y and h - y (2 <= y < h / 2) have opposite dy: their corners share the angle look-ups
+    // where their distances agree. Rows 0 and h / 2 (when even) have no partner.
+    for (int32_t y : {0, h / 2}) {
+        if (y % 2 != 0) continue;
+        k.whirlOffsets(offset.data(), row(y), y, blocks, frame);
+        draw(y, offset.data());
+    }
+    // The others go by bands of block rows, each mixed in runs of columns across the band: the
+    // source blocks of neighbouring rows lie close together, so a run reads mostly what the
+    // rows above it brought into the cache (row by row, the source is read far apart where the
+    // twist runs across the rows).
+    constexpr int32_t kBand = 8, kRun = 96;
+    std::vector<int32_t> bandOffsets(size_t(2 * kBand) * size_t(blocks));
+    int32_t ys[2 * kBand], firsts[2 * kBand];
+    for (int32_t top = 2; 2 * top < h; top += 2 * kBand) {
+        int32_t n = 0;
+        for (int32_t y = top; 2 * y < h && y < top + 2 * kBand; y += 2, ++n) {
+            ys[n] = y, ys[kBand + n] = h - y;
+            k.whirlOffsetsMirrored(&bandOffsets[size_t(n) * blocks],
+                                   &bandOffsets[size_t(kBand + n) * blocks], row(y), row(h - y), y,
+                                   blocks, frame);
+        }
+        for (int32_t half : {0, kBand}) {
+            for (int32_t j = half; j < half + n; ++j) firsts[j] = 0;
+            for (int32_t from = 0; from < pairs; from += kRun) {
+                const int32_t end = std::min(pairs, from + kRun);
+                for (int32_t j = half; j < half + n; ++j)
+                    if (firsts[j] == from)
+                        firsts[j] += mix(ys[j], 2, &bandOffsets[size_t(j) * blocks], from, end);
+            }
+            for (int32_t j = half; j < half + n; ++j)
+                finish(ys[j], &bandOffsets[size_t(j) * blocks], firsts[j]);
+        }
     }
 }
 
@@ -490,8 +579,8 @@ void WhirlTwist(const PixelView& out, const PixelView& src, const int32_t* dista
             *o0 = out.Row(y);
             *o1 = rows > 1 ? out.Row(y + 1) : nullptr;
         },
-        [](int32_t, int32_t, const int32_t*, int32_t) { return 0; },
-        [](int32_t, int32_t, int32_t) {});
+        [](int32_t, int32_t, const int32_t*, int32_t, int32_t) { return 0; },
+        [](int32_t, int32_t, int32_t) {}, true);
 }
 
 void WhirlTwistBands(const PixelView& band, int32_t height, const PixelView& src,
@@ -507,7 +596,7 @@ void WhirlTwistBands(const PixelView& band, int32_t height, const PixelView& src
             *o0 = band.Row(0);
             *o1 = rows > 1 ? band.Row(1) : nullptr;
         },
-        [](int32_t, int32_t, const int32_t*, int32_t) { return 0; },
+        [](int32_t, int32_t, const int32_t*, int32_t, int32_t) { return 0; },
         [&](int32_t y, int32_t rows, int32_t) { done(y, rows); });
 }
 
@@ -529,17 +618,19 @@ void WhirlTwistMix(const PixelView& out, const PixelView& band, const PixelView&
             *o0 = band.Row(0);
             *o1 = rows > 1 ? band.Row(1) : nullptr;
         },
-        [&](int32_t y, int32_t rows, const int32_t* offset, int32_t pairs) {
+        [&](int32_t y, int32_t rows, const int32_t* offset, int32_t first, int32_t end) {
             if (bpp != 4) return 0;
-            return k.whirlMix(out.Row(y), rows > 1 ? out.Row(y + 1) : nullptr, b.Row(y),
-                              rows > 1 ? b.Row(y + 1) : nullptr, src.pixels, src.pitch, offset,
-                              pairs, rate, exact);
+            const intptr_t skip = intptr_t(8) * first;
+            return k.whirlMix(out.Row(y) + skip, rows > 1 ? out.Row(y + 1) + skip : nullptr,
+                              b.Row(y) + skip, rows > 1 ? b.Row(y + 1) + skip : nullptr,
+                              src.pixels, src.pitch, offset + first, end - first, rate, exact);
         },
         [&](int32_t y, int32_t rows, int32_t from) {
             const intptr_t skip = intptr_t(from) * bpp;
             for (int32_t r = 0; r < rows; ++r)
                 cross(out.Row(y + r) + skip, band.Row(r) + skip, b.Row(y + r) + skip, w - from);
-        });
+        },
+        true);
 }
 
 int32_t StretchAddBlt(const PixelView& dst, int32_t x, int32_t y, int32_t w, int32_t h,

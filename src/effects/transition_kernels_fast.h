@@ -1,5 +1,5 @@
 // The transition kernels shared by the vector levels (transition_kernels.cpp), for the tables
-// of transition_kernels_sse2.cpp and transition_kernels_avx2.cpp.
+// of transition_kernels_sse2.cpp, transition_kernels_avx2.cpp and transition_kernels_avx512.cpp.
 #pragma once
 
 #include "effects/transition_kernels.h"

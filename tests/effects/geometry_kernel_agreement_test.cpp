@@ -6,6 +6,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -183,6 +184,43 @@ TEST_P(GeometryAgreement, ZoomedAlphaBlit) {
             }
 }
 
+// Rows wide enough for whole vector steps and their tails: zooms whose columns read a window of
+// one register, of two, and wider (0.33); fx and fy 0 on every column and row (1024) or every
+// other (2048); an alpha plane narrower than the copy; runs of clear and opaque pixels.
+TEST_P(GeometryAgreement, ZoomedAlphaBlitWideRows) {
+    std::mt19937 rng(35);
+    const int32_t sizes[][2] = {{150, 9}, {37, 6}};
+    for (int32_t f : kFormats)
+        for (const auto& size : sizes) {
+            const int32_t bpp = BytesPerPixel(f);
+            const Picture src(size[0], size[1], bpp, Rows::kTight, rng);
+            Picture alpha(size[0], size[1], 1, Rows::kTight, rng);
+            for (size_t i = 0; i < alpha.mem.size(); ++i)
+                if (i % 40 < 24) alpha.mem[i] = i % 40 < 11 ? 0 : 255;
+            for (int32_t m : {333, 600, 1024, 1300, 2048, 4000})
+                for (const int32_t at : {0, -5, 17})
+                    for (const int32_t planeWidth : {203, 120, 0}) {
+                        const std::string where =
+                            std::to_string(f) + " " + std::to_string(size[0]) + " m " +
+                            std::to_string(m) + " at " + std::to_string(at) + " plane " +
+                            std::to_string(planeWidth);
+                        Picture want(203, 13, bpp, at < 0 ? Rows::kTight : Rows::kPadded, rng);
+                        Picture wantAlpha(planeWidth ? planeWidth : 1, 13, 1, Rows::kTight, rng);
+                        Picture got = want, gotAlpha = wantAlpha;
+                        const PlaneView none{};
+                        const int32_t r1 = pixel_ops::ref::ZoomAlphaBlt(
+                            want.View(f), planeWidth ? wantAlpha.Plane() : none, at, at / 2,
+                            src.View(f), alpha.Plane(), m);
+                        const int32_t r2 = pixel_ops::ZoomAlphaBlt(
+                            got.View(f), planeWidth ? gotAlpha.Plane() : none, at, at / 2,
+                            src.View(f), alpha.Plane(), m);
+                        ASSERT_EQ(r2, r1) << where;
+                        ASSERT_EQ(got.mem.Vector(), want.mem.Vector()) << where;
+                        ASSERT_EQ(gotAlpha.mem.Vector(), wantAlpha.mem.Vector()) << where;
+                    }
+        }
+}
+
 TEST_P(GeometryAgreement, WhirlTwist) {
     std::mt19937 rng(33);
     std::vector<int32_t> sn(1024), cs(1024);
@@ -191,13 +229,18 @@ TEST_P(GeometryAgreement, WhirlTwist) {
         cs[size_t(i)] = int32_t(std::trunc(std::cos(i * 2 * std::numbers::pi / 1024) * 1024));
     }
     // Even widths let a block share its angle with its mirror image about the centre column,
-    // where the distances agree: the rings do, random distances (and one changed ring) do not.
-    const int32_t sizes[][2] = {{4, 4}, {5, 7}, {37, 23}, {64, 48}, {3, 9}, {130, 6}};
+    // even heights with its mirror about the centre row, where the distances agree: the rings
+    // do, random distances (and one changed ring, above or below the centre) do not. From about
+    // 64 x 48 on one wrap stays inside the picture (the wider the picture the taller it must be),
+    // which the 16-bit corners need; 130 x 74 has an odd centre block row.
+    const int32_t sizes[][2] = {{4, 4},   {5, 7},     {37, 23},  {64, 48}, {3, 9},
+                                {130, 6}, {130, 100}, {130, 74}, {97, 61}};
     const uint64_t progress[] = {0, 1, 100, 1023, 4096, (uint64_t{1} << 32) + 517};
-    enum class Distances { kRings, kRandom, kOneChanged };
+    enum class Distances { kRings, kRandom, kOneChanged, kOneChangedBelow };
     for (int32_t f : kFormats)
         for (const auto& size : sizes)
-            for (Distances kind : {Distances::kRings, Distances::kRandom, Distances::kOneChanged}) {
+            for (Distances kind : {Distances::kRings, Distances::kRandom, Distances::kOneChanged,
+                                   Distances::kOneChangedBelow}) {
                 const int32_t w = size[0], h = size[1], bpp = BytesPerPixel(f);
                 std::vector<int32_t> distance(size_t(w) * h);
                 for (int32_t y = 0; y < h; ++y)
@@ -209,6 +252,10 @@ TEST_P(GeometryAgreement, WhirlTwist) {
                                 : int32_t(std::sqrt(double(dx * dx + dy * dy)));
                     }
                 if (kind == Distances::kOneChanged) distance[size_t(h / 2) * w + w - 8] += 3;
+                // An even row below the centre, at an even column: a block's own distance.
+                const int32_t below = std::min((h / 2 + 2) & ~1, (h - 1) & ~1);
+                if (kind == Distances::kOneChangedBelow)
+                    distance[size_t(below) * w + ((w - 8) & ~1)] += 3;
                 const Picture src(w, h, bpp, Rows::kTight, rng);
                 for (uint64_t p : progress) {
                     Picture want(w, h, bpp, Rows::kPadded, rng);
@@ -233,7 +280,7 @@ TEST_P(GeometryAgreement, WhirlTwistMixedWithB) {
         sn[size_t(i)] = int32_t(std::trunc(std::sin(i * 2 * std::numbers::pi / 1024) * 1024));
         cs[size_t(i)] = int32_t(std::trunc(std::cos(i * 2 * std::numbers::pi / 1024) * 1024));
     }
-    const int32_t sizes[][2] = {{4, 4}, {37, 23}, {64, 48}, {130, 5}};
+    const int32_t sizes[][2] = {{4, 4}, {37, 23}, {64, 48}, {130, 5}, {130, 74}, {97, 61}};
     for (int32_t f : kFormats)
         for (const auto& size : sizes)
             for (bool exact : {false, true})

@@ -6,11 +6,13 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <numbers>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "effects/pixel_kernels.h"
 #include "effects/transition_kernels.h"
 
 using namespace tessaroy;
@@ -68,46 +70,52 @@ TEST_P(TransitionKernelAgreement, RippleCopiesTheSameBlocks) {
         for (int32_t a = 0; a < 256; ++a)
             offsets[size_t(s) * 256 + a] = int16_t(a * (s - 128) / 255);
     for (int32_t format : {kPixelFormat565, kPixelFormat888, kPixelFormat8888})
-        for (int32_t w : {2, 3, 5, 16, 17, 40})
-            for (int32_t h : {1, 2, 5}) {
-                // Ring numbers of either sign and beyond 1023; a source larger than the screen.
-                std::vector<int32_t> rings(size_t(w) * h);
-                for (auto& r : rings) r = int32_t(rng() % 5000) - 2500;
-                // The same rings as the blocks' top-left numbers AND 1023.
-                std::vector<uint16_t> blocks;
-                for (int32_t y = 0; y < h; y += 2)
-                    for (int32_t x = 0; x < w; x += 2)
-                        blocks.push_back(uint16_t(rings[size_t(y) * w + x] & 1023));
-                const int32_t bpp = BytesPerPixel(format);
-                Buffer src(rng, (w + 3) * bpp, h + 2);
-                for (int32_t amplitude : {0, 1, 130, 255})
-                    for (int32_t phase : {0, -7, -100000, 4321}) {
-                        RippleInput in;
-                        in.sine = sine.data();
-                        in.offsets = offsets.data();
-                        in.rings = rings.data();
-                        in.amplitude = amplitude;
-                        in.phase = phase;
-                        int32_t shifts[1024];
-                        RippleShifts(in, shifts);
-                        Buffer want(rng, w * bpp, h);
-                        Buffer start = want;
-                        Reference().ripple(want.Pixels(w, h, format),
-                                           src.Pixels(w + 3, h + 2, format), in);
-                        // The fast kernel from the full rings, from the block numbers, and from
-                        // those with the shifts made beforehand.
-                        for (int32_t given = 0; given < 3; ++given) {
-                            Buffer got = start;
-                            in.blocks = given > 0 ? blocks.data() : nullptr;
-                            in.shifts = given > 1 ? shifts : nullptr;
-                            Tested().ripple(got.Pixels(w, h, format),
-                                            src.Pixels(w + 3, h + 2, format), in);
-                            ASSERT_EQ(got.bytes, want.bytes)
-                                << format << " " << w << "x" << h << " a " << amplitude << " p "
-                                << phase << " given " << given;
+        for (int32_t w : {2, 3, 5, 16, 17, 40, 101})
+            for (int32_t h : {1, 2, 5})
+                for (bool multiplesOf32 : {false, true}) {
+                    // Ring numbers of either sign and beyond 1023, or multiples of 32 as the
+                    // water's rings are (some vector steps of those take another table look-up); a
+                    // source larger than the screen.
+                    std::vector<int32_t> rings(size_t(w) * h);
+                    for (auto& r : rings)
+                        r = multiplesOf32 ? 32 * (int32_t(rng() % 200) - 100)
+                                          : int32_t(rng() % 5000) - 2500;
+                    // The same rings as the blocks' top-left numbers AND 1023.
+                    std::vector<uint16_t> blocks;
+                    for (int32_t y = 0; y < h; y += 2)
+                        for (int32_t x = 0; x < w; x += 2)
+                            blocks.push_back(uint16_t(rings[size_t(y) * w + x] & 1023));
+                    const int32_t bpp = BytesPerPixel(format);
+                    Buffer src(rng, (w + 3) * bpp, h + 2);
+                    for (int32_t amplitude : {0, 1, 130, 255})
+                        for (int32_t phase : {0, -7, -100000, 4321}) {
+                            RippleInput in;
+                            in.sine = sine.data();
+                            in.offsets = offsets.data();
+                            in.rings = rings.data();
+                            in.amplitude = amplitude;
+                            in.phase = phase;
+                            int32_t shifts[1024];
+                            RippleShifts(in, shifts);
+                            Buffer want(rng, w * bpp, h);
+                            Buffer start = want;
+                            Reference().ripple(want.Pixels(w, h, format),
+                                               src.Pixels(w + 3, h + 2, format), in);
+                            // The fast kernel from the full rings, from the block numbers, and from
+                            // those with the shifts made beforehand.
+                            for (int32_t given = 0; given < 3; ++given) {
+                                Buffer got = start;
+                                in.blocks = given > 0 ? blocks.data() : nullptr;
+                                in.shifts = given > 1 ? shifts : nullptr;
+                                Tested().ripple(got.Pixels(w, h, format),
+                                                src.Pixels(w + 3, h + 2, format), in);
+                                ASSERT_EQ(got.bytes, want.bytes)
+                                    << format << " " << w << "x" << h << " a " << amplitude << " p "
+                                    << phase << " given " << given << " multiples of 32 "
+                                    << multiplesOf32;
+                            }
                         }
-                    }
-            }
+                }
 }
 
 TEST_P(TransitionKernelAgreement, CircleMapGivesEveryBlockTheSameWeight) {
@@ -186,6 +194,65 @@ TEST_P(TransitionKernelAgreement, GuideMapGivesEveryGuideByteTheSameWeight) {
         }
 }
 
+// The pattern fade's row against the map blend of the MMX path over a row of weights read one
+// by one: widths around the 16- and 32-pixel steps, spans that start and end anywhere (none, one
+// pixel, the whole row), patterns grown, shrunk and turned, positions along the pattern's edges
+// and last bytes, with and without the paired rows.
+TEST_P(TransitionKernelAgreement, PatternRowBlendsLikeTheMapBlendOfItsWeights) {
+    if (!Tested().patternRowMmx32) GTEST_SKIP() << "no pattern row kernel at this level";
+    struct Size {
+        int32_t w, h;
+    };
+    for (Size size : {Size{1, 1}, Size{3, 2}, Size{9, 5}, Size{40, 33}, Size{256, 3}}) {
+        Buffer plane(rng, size.w, size.h, 3);
+        const PlaneView pattern = plane.Plane(size.w, size.h);
+        std::vector<uint16_t> blocks;
+        PatternBlocks(pattern, blocks);
+        for (int32_t trial = 0; trial < 400; ++trial) {
+            const int32_t widths[] = {1, 2, 15, 16, 17, 31, 32, 33, 63, 64, 65, 100, 131};
+            const int32_t w = widths[rng() % std::size(widths)];
+            // Steps of up to a fifth of a pixel, half, exactly one and beyond (shrunk).
+            const double scales[] = {0.2, 0.5, 1.0, 1.7};
+            const double scale = scales[rng() % std::size(scales)];
+            const double angle = double(rng() % 1024) * 2 * std::numbers::pi / 1024;
+            uint32_t du = uint32_t(int32_t(std::lround(65536 * scale * std::cos(angle))));
+            uint32_t dv = uint32_t(int32_t(std::lround(65536 * scale * std::sin(angle))));
+            if (trial % 7 == 0) du = scale == 1.0 ? 65536u : du, dv = scale == 1.0 ? 0u : dv;
+            const uint32_t u = uint32_t(rng() % (uint32_t(size.w) << 16));
+            const uint32_t v = uint32_t(rng() % (uint32_t(size.h) << 16));
+            const int32_t x = int32_t(rng() % uint32_t(w + 1));
+            // The longest span from x whose positions stay inside, sometimes cut shorter.
+            int32_t n = 0;
+            while (x + n < w) {
+                const uint32_t t = uint32_t(n);
+                const int64_t pu = int64_t(int32_t(u + t * du)), pv = int64_t(int32_t(v + t * dv));
+                if (pu < 0 || pv < 0 || (pu >> 16) >= size.w || (pv >> 16) >= size.h) break;
+                ++n;
+            }
+            if (trial % 3 == 0) n = int32_t(rng() % uint32_t(n + 1));
+            if (n == 1) du = dv = 0;  // as the spans of one pixel come
+            std::vector<uint8_t> weights(size_t(w), 0);
+            for (int32_t i = x; i < x + n; ++i) {
+                const uint32_t t = uint32_t(i - x);
+                weights[size_t(i)] = pattern.Row(int32_t((v + t * dv) >> 16))[(u + t * du) >> 16];
+            }
+            Buffer a(rng, w * 4, 1), b(rng, w * 4, 1), want(rng, w * 4, 1);
+            Buffer got = want;
+            kReferenceKernels.mapMmx(want.bytes.data(), a.bytes.data(), b.bytes.data(),
+                                     weights.data(), w, 4);
+            for (bool paired : {false, true}) {
+                Buffer out = got;
+                Tested().patternRowMmx32(out.bytes.data(), a.bytes.data(), b.bytes.data(), w,
+                                         {pattern, paired ? blocks.data() : nullptr}, x, n, u, v,
+                                         du, dv);
+                ASSERT_EQ(out.bytes, want.bytes)
+                    << "pattern " << size.w << "x" << size.h << " w " << w << " x " << x << " n "
+                    << n << " du " << int32_t(du) << " dv " << int32_t(dv) << " paired " << paired;
+            }
+        }
+    }
+}
+
 std::string LevelName(const ::testing::TestParamInfo<KernelLevel>& info) {
     return info.param == KernelLevel::kAvx512 ? "Avx512"
            : info.param == KernelLevel::kAvx2 ? "Avx2"
@@ -193,6 +260,8 @@ std::string LevelName(const ::testing::TestParamInfo<KernelLevel>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Vector, TransitionKernelAgreement,
-                         ::testing::Values(KernelLevel::kSse2, KernelLevel::kAvx2, KernelLevel::kAvx512), LevelName);
+                         ::testing::Values(KernelLevel::kSse2, KernelLevel::kAvx2,
+                                           KernelLevel::kAvx512),
+                         LevelName);
 
 }  // namespace
