@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "effects/geometry_kernels.h"
+#include "platform/pixel_view.h"
 
 // GCC 12 takes the undefined first operand of some masked intrinsics for an uninitialised value.
 #if defined(__GNUC__) && !defined(__clang__)
@@ -108,35 +109,41 @@ void ZoomColumns(uint16_t* fx4, int32_t n) {
     }
 }
 
+// The expanded row's values at iu and iu + 1 of the m (1..16) columns from c: picked out of
+// the window under the step when it spans at most 32 pixels (the columns rise along the row),
+// else gathered.
+inline void Pairs(const uint32_t* row, const int32_t* iu, int32_t c, int32_t m, __m512i& p,
+                  __m512i& q) {
+    const __mmask16 k = FirstLanes(m);
+    const __m512i cols = _mm512_maskz_loadu_epi32(k, iu + c);
+    const int32_t base = iu[c], span = iu[c + m - 1] + 2 - base;
+    const __m512i at = _mm512_maskz_sub_epi32(k, cols, _mm512_set1_epi32(base));
+    const __m512i next = _mm512_add_epi32(at, _mm512_set1_epi32(1));
+    if (span <= kStep) {
+        const __m512i w = _mm512_maskz_loadu_epi32(FirstLanes(span), row + base);
+        p = _mm512_permutexvar_epi32(at, w);
+        q = _mm512_permutexvar_epi32(next, w);
+    } else if (span <= 2 * kStep) {
+        const __m512i w0 = _mm512_loadu_si512(row + base);
+        const __m512i w1 = _mm512_maskz_loadu_epi32(FirstLanes(span - kStep), row + base + kStep);
+        p = _mm512_permutex2var_epi32(w0, at, w1);
+        q = _mm512_permutex2var_epi32(w0, next, w1);
+    } else {
+        p = _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), k, cols, row, 4);
+        q = _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), k, cols, row + 1, 4);
+    }
+}
+
 void ZoomFilter(uint16_t* out, const uint32_t* row, const int32_t* iu, const uint16_t* weights,
                 int32_t n) {
     uint16_t* skipWords = out + 4 * size_t(n);
     const __m512i low = _mm512_set1_epi32(0x00FF00FF);
-    const __m512i zero = _mm512_setzero_si512();
     const __m512i one = _mm512_set1_epi16(1);
     for (int32_t c = 0, s = 0; c < n; c += kStep, ++s) {
         const int32_t m = std::min(kStep, n - c);
         const __mmask16 k = FirstLanes(m);
-        const __m512i cols = _mm512_maskz_loadu_epi32(k, iu + c);
-        // The columns rise along the row: the window runs from the first one's pixel to the
-        // right neighbour of the last one's.
-        const int32_t base = iu[c], span = iu[c + m - 1] + 2 - base;
-        const __m512i at = _mm512_maskz_sub_epi32(k, cols, _mm512_set1_epi32(base));
-        const __m512i next = _mm512_add_epi32(at, _mm512_set1_epi32(1));
         __m512i p, q;
-        if (span <= kStep) {
-            const __m512i w = _mm512_maskz_loadu_epi32(FirstLanes(span), row + base);
-            p = _mm512_permutexvar_epi32(at, w);
-            q = _mm512_permutexvar_epi32(next, w);
-        } else if (span <= 2 * kStep) {
-            const __m512i w0 = _mm512_loadu_si512(row + base);
-            const __m512i w1 = _mm512_maskz_loadu_epi32(FirstLanes(span - kStep), row + base + kStep);
-            p = _mm512_permutex2var_epi32(w0, at, w1);
-            q = _mm512_permutex2var_epi32(w0, next, w1);
-        } else {
-            p = _mm512_mask_i32gather_epi32(zero, k, cols, row, 4);
-            q = _mm512_mask_i32gather_epi32(zero, k, cols, row + 1, 4);
-        }
+        Pairs(row, iu, c, m, p, q);
         const uint16_t* wt = weights + 34 * size_t(s);
         const __m512i kh = _mm512_maskz_loadu_epi32(k, wt);
         const __m512i kg = _mm512_sub_epi16(one, kh);
@@ -243,14 +250,130 @@ void ZoomBlend(uint8_t* d, uint8_t* dAlpha, int32_t nAlpha, const uint16_t* top,
     Blend<3>(d, dAlpha, nAlpha, top, bottom, fy, n);
 }
 
+// --- 16-bit pixels: one 32-bit lane per pixel, the fields in place ---
+
+typedef int32_t S32 __attribute__((vector_size(64)));
+
+inline S32 Lerp(S32 p, S32 q, S32 t) {
+    return ((q - p) * t + 255 * (p + 1)) >> 8;
+}
+inline S32 AsS32(__m512i v) {
+    return reinterpret_cast<S32>(v);
+}
+inline __m512i AsM(S32 v) {
+    return reinterpret_cast<__m512i>(v);
+}
+
+template <int32_t kFormat>
+constexpr int32_t kFieldMask[3] = {kFormat == kPixelFormat565 ? 0xF800 : 0x7C00,
+                                   kFormat == kPixelFormat565 ? 0x07E0 : 0x03E0, 0x001F};
+
+void Expand16(uint32_t* row, const uint8_t* pixels, const uint8_t* alphas, int32_t sw) {
+    for (int32_t j = 0; j < sw; j += kStep) {
+        const int32_t m = std::min(kStep, sw - j);
+        const __mmask16 k = FirstLanes(m);
+        const __m512i p = _mm512_cvtepu16_epi32(_mm256_maskz_loadu_epi16(k, pixels + 2 * j));
+        const __m512i a = _mm512_cvtepu8_epi32(_mm_maskz_loadu_epi8(k, alphas + j));
+        const __m512i v = _mm512_or_si512(p, _mm512_slli_epi32(a, 16));
+        if (m == kStep)
+            _mm512_storeu_si512(row + j, v);
+        else
+            _mm512_mask_storeu_epi32(row + j, k, v);
+    }
+    row[sw] = row[sw - 1];
+}
+
+void ZoomExpandAll(uint32_t* row, const uint8_t* pixels, const uint8_t* alphas, int32_t sw,
+                   int32_t bpp) {
+    if (bpp == 2) return Expand16(row, pixels, alphas, sw);
+    ZoomExpand(row, pixels, alphas, sw, bpp);
+}
+
+template <int32_t kFormat>
+void Filter16(int32_t* out, int32_t stride, const uint32_t* row, const int32_t* iu,
+              const uint16_t* fx4, int32_t n) {
+    const __m512i everyOther = _mm512_setr_epi32(0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24,
+                                                 26, 28, 30);
+    for (int32_t c = 0; c < n; c += kStep) {
+        const int32_t m = std::min(kStep, n - c);
+        const __mmask16 k = FirstLanes(m);
+        __m512i pv, qv;
+        Pairs(row, iu, c, m, pv, qv);
+        const __m512i f0 = _mm512_maskz_loadu_epi16(
+            m >= 8 ? ~__mmask32{0} : __mmask32((1u << (4 * m)) - 1), fx4 + 4 * c);
+        const __m512i f1 =
+            m > 8 ? _mm512_maskz_loadu_epi16(
+                        m >= 16 ? ~__mmask32{0} : __mmask32((1u << (4 * (m - 8))) - 1),
+                        fx4 + 4 * c + 32)
+                  : _mm512_setzero_si512();
+        const S32 t = AsS32(_mm512_permutex2var_epi32(f0, everyOther, f1)) & 0xFFFF;
+        const S32 p = AsS32(pv), q = AsS32(qv);
+        auto put = [&](int32_t run, S32 v) {
+            _mm512_mask_storeu_epi32(out + size_t(run) * stride + c, k, AsM(v));
+        };
+        for (int f = 0; f < 3; ++f)
+            put(f, Lerp(p & kFieldMask<kFormat>[f], q & kFieldMask<kFormat>[f], t));
+        put(3, Lerp(p >> 16, q >> 16, t));
+        put(4, (p | q) >> 16);
+    }
+}
+
+void ZoomFilter16(int32_t* out, int32_t stride, const uint32_t* row, const int32_t* iu,
+                  const uint16_t* fx4, int32_t n, int32_t format) {
+    if (format == kPixelFormat565)
+        Filter16<kPixelFormat565>(out, stride, row, iu, fx4, n);
+    else
+        Filter16<kPixelFormat555>(out, stride, row, iu, fx4, n);
+}
+
+template <int32_t kFormat>
+void Blend16(uint8_t* d, uint8_t* dAlpha, int32_t nAlpha, const int32_t* top,
+             const int32_t* bottom, int32_t stride, uint32_t fy, int32_t n) {
+    const S32 t = S32{} + int32_t(fy);
+    for (int32_t c = 0; c < n; c += kStep) {
+        const int32_t m = std::min(kStep, n - c);
+        const __mmask16 k = FirstLanes(m);
+        auto get = [&](const int32_t* from, int32_t run) {
+            return AsS32(_mm512_maskz_loadu_epi32(k, from + size_t(run) * stride + c));
+        };
+        // Pixels whose four alpha bytes are all 0 stay.
+        const __m512i either = AsM(get(top, 4) | get(bottom, 4));
+        const __mmask16 drawn = _mm512_mask_test_epi32_mask(k, either, either);
+        const S32 a = Lerp(get(top, 3), get(bottom, 3), t);
+        const S32 pd = AsS32(_mm512_cvtepu16_epi32(_mm256_maskz_loadu_epi16(k, d + 2 * c)));
+        S32 result{};
+        for (int f = 0; f < 3; ++f) {
+            const int32_t mask = kFieldMask<kFormat>[f];
+            result |= Lerp(pd & mask, Lerp(get(top, f), get(bottom, f), t), a) & mask;
+        }
+        _mm256_mask_storeu_epi16(d + 2 * c, drawn, _mm512_cvtepi32_epi16(AsM(result)));
+        if (c < nAlpha) {
+            const __mmask16 ka = FirstLanes(std::min(kStep, nAlpha - c));
+            const __m128i added = _mm512_maskz_cvtepi32_epi8(drawn, AsM(a));
+            _mm_mask_storeu_epi8(dAlpha + c, ka,
+                                 _mm_adds_epu8(_mm_maskz_loadu_epi8(ka, dAlpha + c), added));
+        }
+    }
+}
+
+void ZoomBlend16(uint8_t* d, uint8_t* dAlpha, int32_t nAlpha, const int32_t* top,
+                 const int32_t* bottom, int32_t stride, uint32_t fy, int32_t n, int32_t format) {
+    if (format == kPixelFormat565)
+        Blend16<kPixelFormat565>(d, dAlpha, nAlpha, top, bottom, stride, fy, n);
+    else
+        Blend16<kPixelFormat555>(d, dAlpha, nAlpha, top, bottom, stride, fy, n);
+}
+
 }  // namespace
 
 void UseAvx512ZoomKernels(GeometryKernels& k) {
     // The three go together: the blend reads the filter's layout.
-    k.zoomExpand = ZoomExpand;
+    k.zoomExpand = ZoomExpandAll;
     k.zoomFilter = ZoomFilter;
     k.zoomBlend = ZoomBlend;
     k.zoomColumns = ZoomColumns;
+    k.zoomFilter16 = ZoomFilter16;
+    k.zoomBlend16 = ZoomBlend16;
 }
 
 }  // namespace tessaroy
