@@ -282,6 +282,22 @@ int32_t RotatePlaneCovered(const PlaneView& dst, int32_t dx, int32_t dy, int32_t
     return 0;
 }
 
+bool RotatePlaneSpans(int32_t width, int32_t height, int32_t dx, int32_t dy, int32_t cx,
+                      int32_t cy, const PlaneView& src, int32_t angle, float m,
+                      const std::function<void(int32_t y, int32_t x, int32_t n, uint32_t u,
+                                               uint32_t v, uint32_t du, uint32_t dv)>& span) {
+    if (src.width > kSpanSide || src.height > kSpanSide) return false;
+    if (width <= 0 || height <= 0 || src.Empty() || !(m > 0)) return true;
+    const Mapping mp =
+        MakeMapping(cx, cy, int64_t{dx} + cx, int64_t{dy} + cy, angle & 1023, m, 0, 0);
+    ScanSpans(mp, width, height, src.width, src.height,
+              [&](int32_t y, int32_t x, int32_t n, uint32_t u, uint32_t v) {
+                  span(y, x, n, u, v, n > 1 ? uint32_t(mp.duCol) : 0,
+                       n > 1 ? uint32_t(mp.dvCol) : 0);
+              });
+    return true;
+}
+
 int32_t RotateKeyBlt(const PixelView& dst, int32_t dstX, int32_t dstY, const PixelView& src,
                      int32_t srcX, int32_t srcY, int32_t w, int32_t h, int32_t angle, float m,
                      const PlaneView* mask) {
