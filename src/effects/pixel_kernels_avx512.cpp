@@ -71,7 +71,13 @@ struct Isa {
     static constexpr int32_t kBytes = 64;
     // The pixels after the last whole block.
     static const PixelKernels& Rest() { return kAvx2Kernels; }
-    static V Load(const uint8_t* p) { return _mm512_loadu_si512(p); }
+    // One load into a register: folded into each operation that reads it, a load across a
+    // cache line would take two load slots each time.
+    static V Load(const uint8_t* p) {
+        V v = _mm512_loadu_si512(p);
+        __asm__("" : "+v"(v));
+        return v;
+    }
     static void Store(uint8_t* p, V v) { _mm512_storeu_si512(p, v); }
     static V Zero() { return _mm512_setzero_si512(); }
     static V Set16(int v) { return _mm512_set1_epi16(static_cast<short>(v)); }
