@@ -282,6 +282,22 @@ int32_t RotatePlaneCovered(const PlaneView& dst, int32_t dx, int32_t dy, int32_t
     return 0;
 }
 
+bool RotatePlaneSpans(int32_t width, int32_t height, int32_t dx, int32_t dy, int32_t cx,
+                      int32_t cy, const PlaneView& src, int32_t angle, float m,
+                      const std::function<void(int32_t y, int32_t x, int32_t n, uint32_t u,
+                                               uint32_t v, uint32_t du, uint32_t dv)>& span) {
+    if (src.width > kSpanSide || src.height > kSpanSide) return false;
+    if (width <= 0 || height <= 0 || src.Empty() || !(m > 0)) return true;
+    const Mapping mp =
+        MakeMapping(cx, cy, int64_t{dx} + cx, int64_t{dy} + cy, angle & 1023, m, 0, 0);
+    ScanSpans(mp, width, height, src.width, src.height,
+              [&](int32_t y, int32_t x, int32_t n, uint32_t u, uint32_t v) {
+                  span(y, x, n, u, v, n > 1 ? uint32_t(mp.duCol) : 0,
+                       n > 1 ? uint32_t(mp.dvCol) : 0);
+              });
+    return true;
+}
+
 int32_t RotateKeyBlt(const PixelView& dst, int32_t dstX, int32_t dstY, const PixelView& src,
                      int32_t srcX, int32_t srcY, int32_t w, int32_t h, int32_t angle, float m,
                      const PlaneView* mask) {
@@ -426,11 +442,12 @@ void Twist(int32_t w, int32_t h, const PixelView& src, const int32_t* distance,
         return size / 2 - reach + (size - 2) >= 0 && size / 2 + reach - (size - 2) <= size - 2;
     };
     // The angles of a distance map's distances (below w + h) read by distance, with the margins
-    // the kernels may read.
-    const int32_t distances = halves ? w + h : 0;
-    std::vector<int16_t> byDistance(halves ? 2 * size_t(distances + 96) : 0);
-    int16_t* sinByDistance = halves ? byDistance.data() + 32 : nullptr;
-    int16_t* cosByDistance = halves ? sinByDistance + distances + 96 : nullptr;
+    // the kernels may read; only the levels with the mirrored corners read them.
+    const bool byAngle = halves && k.whirlOffsetsMirrored;
+    const int32_t distances = byAngle ? w + h : 0;
+    std::vector<int16_t> byDistance(byAngle ? 2 * size_t(distances + 96) : 0);
+    int16_t* sinByDistance = byAngle ? byDistance.data() + 32 : nullptr;
+    int16_t* cosByDistance = byAngle ? sinByDistance + distances + 96 : nullptr;
     for (int32_t d = 0; d < distances; ++d) {
         const uint32_t angle = ((uint32_t(d) * uint32_t(progress)) >> 8) & 1023;
         sinByDistance[d] = int16_t(sinTable[angle]);

@@ -39,6 +39,15 @@ int32_t RotatePlane(const PlaneView& dst, int32_t dx, int32_t dy, int32_t cx, in
 int32_t RotatePlaneCovered(const PlaneView& dst, int32_t dx, int32_t dy, int32_t cx, int32_t cy,
                            const PlaneView& src, int32_t angle, float m, int32_t grain,
                            int32_t* covered);
+// The spans RotatePlane would write into a width x height plane, handed to span(y, x, n, u, v,
+// du, dv) instead of drawn: n pixels of row y from column x, whose 16.16 source positions
+// (u + i du, v + i dv) all lie inside the source. Rows without a span are not handed over.
+// False, and no spans, where the source is too large for spans (RotatePlane then draws with
+// the one-pixel loop).
+bool RotatePlaneSpans(int32_t width, int32_t height, int32_t dx, int32_t dy, int32_t cx, int32_t cy,
+                      const PlaneView& src, int32_t angle, float m,
+                      const std::function<void(int32_t y, int32_t x, int32_t n, uint32_t u,
+                                               uint32_t v, uint32_t du, uint32_t dv)>& span);
 
 // The w x h window at (srcX, srcY) rotated about its centre, which lands on (dstX + w / 2,
 // dstY + h / 2); colour-keyed. With a mask, destination pixels whose mask byte is 255 are kept.

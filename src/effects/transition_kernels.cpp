@@ -157,6 +157,19 @@ uint8_t GuideWeight(uint8_t g, uint32_t v, bool mmx) {
     return uint8_t(BlendComplement(g, u) + u);
 }
 
+void PatternBlocks(const PlaneView& pattern, std::vector<uint16_t>& blocks) {
+    blocks.clear();
+    if (pattern.Empty()) return;
+    const int32_t w = pattern.width, h = pattern.height;
+    blocks.assign(size_t(w) * size_t(h) + 1, 0);
+    for (int32_t r = 0; r < h; ++r) {
+        const uint8_t* row = pattern.Row(r);
+        const uint8_t* below = r + 1 < h ? pattern.Row(r + 1) : nullptr;
+        for (int32_t c = 0; c < w; ++c)
+            blocks[size_t(r) * w + c] = uint16_t(row[c] | (below ? below[c] : 0) << 8);
+    }
+}
+
 void RippleShifts(const RippleInput& in, int32_t (&shift)[1024]) {
     for (uint32_t k = 0; k < 1024; ++k) {
         const int32_t s = in.sine[(k + uint32_t(in.phase)) & 1023];

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "effects/pixel_kernels.h"
 #include "platform/pixel_view.h"
@@ -37,6 +38,12 @@ struct RippleInput {
     int32_t phase = 0;
 };
 
+// The pattern fade's pattern, and optionally the same as 2 x 2 blocks (PatternBlocks).
+struct PatternSource {
+    PlaneView plane;
+    const uint16_t* blocks = nullptr;
+};
+
 struct TransitionKernels {
     // Every 4 x 4 block of the map takes the weight of its top-left pixel's entry (blocks at the
     // right and bottom edges are clipped).
@@ -58,12 +65,25 @@ struct TransitionKernels {
     // Every byte of the map the weight of the guide's byte at the same place at value v
     // (GuideWeight); where the guide does not reach (or is empty) the weight of 0.
     void (*guideMap)(const PlaneView& map, const PlaneView& guide, uint32_t v, bool mmx);
+    // One row of the pattern fade of 4-byte pixels on the MMX path, its weights read straight
+    // from the turned pattern: the bytes of `mapMmx` (pixel_kernels.h) from a toward b, where
+    // pixel i's weight is the pattern's byte at the 16.16 position (u + (i - x) du,
+    // v + (i - x) dv) for i in [x, x + n), every one inside the pattern, and 0 elsewhere. Null
+    // where the level has none (the map is then drawn, then blended).
+    void (*patternRowMmx32)(uint8_t* d, const uint8_t* a, const uint8_t* b, int32_t w,
+                            const PatternSource& pattern, int32_t x, int32_t n, uint32_t u,
+                            uint32_t v, uint32_t du, uint32_t dv);
 };
 
 // The guide fade's weight of guide byte g at value v (0..511): up to 255 the guide scaled by v,
 // then rising from there to 255 as v - 256 does; `mmx` the packed path's shifts by 256, else
 // the plain path's exact divisions by 255.
 uint8_t GuideWeight(uint8_t g, uint32_t v, bool mmx);
+
+// The pattern's rows in pairs: entry r * width + c holds the bytes at (r, c) and (r + 1, c), low
+// byte first, 0 past the bottom edge, and one entry more ends it; so the four bytes from entry
+// (r, c) on are the 2 x 2 block at (r, c).
+void PatternBlocks(const PlaneView& pattern, std::vector<uint16_t>& blocks);
 
 // offsets[sine[(k + phase) & 1023] * 256 + amplitude] for every ring number k.
 void RippleShifts(const RippleInput& in, int32_t (&shift)[1024]);

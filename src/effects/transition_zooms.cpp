@@ -6,9 +6,11 @@
 #include <cstring>
 #include <limits>
 
+#include "effects/blend_tables.h"
 #include "effects/geometry_ops.h"
 #include "effects/pixel_format_rules.h"
 #include "effects/surface_ops.h"
+#include "effects/transition_kernels.h"
 
 namespace tessaroy {
 
@@ -126,6 +128,7 @@ void CPatternAlphaTransition::Start(int32_t t, const std::string& pattern, float
     m_map.Release();
     // A pattern that cannot be read is an empty plane: A stays until the end shows B.
     m_pattern.Load(pattern, Pictures());
+    m_patternBlocks.clear();
     const bool animate = m_timing.Make(Duration(t), startZoom, endZoom);
     if (!animate || !dst || !a || !b || m_map.Create(dst->Width(), dst->Height()) != 0)
         FinishOnFirstStep();
@@ -136,6 +139,12 @@ void CPatternAlphaTransition::StepFrame() {
     const uint32_t steps = Steps(Timing{m_timing.interval, 1});
     if (steps == 0) return;
     const double zoom = m_timing.At(steps);
+    // Growing: B inside the pattern. Shrinking: B outside it.
+    const bool grow = m_timing.end > m_timing.start;
+    if (BlendFromPattern(zoom, grow ? m_a : m_b, grow ? m_b : m_a)) {
+        if (zoom == m_timing.end) Finish();
+        return;
+    }
     // The map's weights are those the pattern writes; the rest of each row counts as 0 and is
     // neither cleared nor read.
     m_spans.assign(size_t(2 * m_map.Height()), 0);
@@ -150,12 +159,51 @@ void CPatternAlphaTransition::StepFrame() {
             static_cast<float>(std::min(zoom, double(std::numeric_limits<float>::max()))), 32,
             m_spans.data());
     }
-    // Growing: B inside the pattern. Shrinking: B outside it.
-    if (m_timing.end > m_timing.start)
+    if (grow)
         MapBlend(*m_dst, *m_a, *m_b, m_map, m_spans.data());
     else
         MapBlend(*m_dst, *m_b, *m_a, m_map, m_spans.data());
     if (zoom == m_timing.end) Finish();
+}
+
+bool CPatternAlphaTransition::BlendFromPattern(double zoom, CDirectDrawSurface* under,
+                                               CDirectDrawSurface* over) {
+    const TransitionKernels& k = ActiveTransitionKernels();
+    if (!k.patternRowMmx32 || CurrentBlendPath() != BlendPath::kMmx) return false;
+    if (m_dst == m_a || m_dst == m_b || m_a == m_b) return false;
+    const int32_t w = m_map.Width(), h = m_map.Height();
+    m_patternSpans.assign(size_t(std::max(h, 0)), PatternSpan{});
+    PatternSource pattern{};
+    if (zoom >= kSmallestZoom && m_pattern.HoldsData()) {
+        if (m_patternBlocks.empty()) PatternBlocks(m_pattern.View(), m_patternBlocks);
+        pattern = {m_pattern.View(), m_patternBlocks.data()};
+        const int32_t pw = m_pattern.Width(), ph = m_pattern.Height();
+        const int32_t angle = m_rotate ? int32_t(Elapsed() & 1023) : 0;
+        const bool spans = pixel_ops::RotatePlaneSpans(
+            w, h, w / 2 - pw / 2, h / 2 - ph / 2, pw / 2, ph / 2, pattern.plane, angle,
+            static_cast<float>(std::min(zoom, double(std::numeric_limits<float>::max()))),
+            [this](int32_t y, int32_t x, int32_t n, uint32_t u, uint32_t v, uint32_t du,
+                   uint32_t dv) { m_patternSpans[size_t(y)] = {x, n, u, v, du, dv}; });
+        if (!spans) return false;
+    }
+    {
+        LockedView d(m_dst), a(under), b(over);
+        if (!d.Ok() || !a.Ok() || !b.Ok()) return false;
+        const PixelView &dv = d.View(), &av = a.View(), &bv = b.View();
+        if (!IsKnownPixelFormat(dv.format) || BytesPerPixel(dv.format) != 4 ||
+            av.format != dv.format || bv.format != dv.format)
+            return false;
+        if (dv.width != w || dv.height != h || av.width != w || av.height != h || bv.width != w ||
+            bv.height != h)
+            return false;
+        for (int32_t y = 0; y < h; ++y) {
+            const PatternSpan& s = m_patternSpans[size_t(y)];
+            k.patternRowMmx32(dv.Row(y), av.Row(y), bv.Row(y), w, pattern, s.x, s.n, s.u, s.v, s.du,
+                              s.dv);
+        }
+    }
+    m_dst->MarkDirty(0, 0, m_dst->Width(), m_dst->Height());
+    return true;
 }
 
 void CPatternAlphaTransition::FinalDraw() {

@@ -77,7 +77,11 @@ protected:
     void ReleaseOwn() override {
         m_pattern.Release();
         m_map.Release();
+        m_patternBlocks = {};
     }
+    // The frame's blend with the weights read from the turned pattern row by row, where the
+    // kernels have that (no map drawn); false where not.
+    bool BlendFromPattern(double zoom, CDirectDrawSurface* under, CDirectDrawSurface* over);
 
 private:
     ZoomTiming m_timing;
@@ -88,6 +92,12 @@ private:
     CAlphaPlane m_pattern;
     CAlphaPlane m_map;
     std::vector<int32_t> m_spans;  // the part of each map row the pattern wrote
+    struct PatternSpan {
+        int32_t x = 0, n = 0;
+        uint32_t u = 0, v = 0, du = 0, dv = 0;
+    };
+    std::vector<PatternSpan> m_patternSpans;  // per screen row
+    std::vector<uint16_t> m_patternBlocks;    // the pattern's rows in pairs, once per start
 };
 
 // "Scroll": a screen-sized window moving in a straight line across a larger picture.

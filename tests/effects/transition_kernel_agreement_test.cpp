@@ -6,11 +6,13 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <numbers>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "effects/pixel_kernels.h"
 #include "effects/transition_kernels.h"
 
 using namespace tessaroy;
@@ -190,6 +192,65 @@ TEST_P(TransitionKernelAgreement, GuideMapGivesEveryGuideByteTheSameWeight) {
                         << v << " mmx " << mmx;
                 }
         }
+}
+
+// The pattern fade's row against the map blend of the MMX path over a row of weights read one
+// by one: widths around the 16- and 32-pixel steps, spans that start and end anywhere (none, one
+// pixel, the whole row), patterns grown, shrunk and turned, positions along the pattern's edges
+// and last bytes, with and without the paired rows.
+TEST_P(TransitionKernelAgreement, PatternRowBlendsLikeTheMapBlendOfItsWeights) {
+    if (!Tested().patternRowMmx32) GTEST_SKIP() << "no pattern row kernel at this level";
+    struct Size {
+        int32_t w, h;
+    };
+    for (Size size : {Size{1, 1}, Size{3, 2}, Size{9, 5}, Size{40, 33}, Size{256, 3}}) {
+        Buffer plane(rng, size.w, size.h, 3);
+        const PlaneView pattern = plane.Plane(size.w, size.h);
+        std::vector<uint16_t> blocks;
+        PatternBlocks(pattern, blocks);
+        for (int32_t trial = 0; trial < 400; ++trial) {
+            const int32_t widths[] = {1, 2, 15, 16, 17, 31, 32, 33, 63, 64, 65, 100, 131};
+            const int32_t w = widths[rng() % std::size(widths)];
+            // Steps of up to a fifth of a pixel, half, exactly one and beyond (shrunk).
+            const double scales[] = {0.2, 0.5, 1.0, 1.7};
+            const double scale = scales[rng() % std::size(scales)];
+            const double angle = double(rng() % 1024) * 2 * std::numbers::pi / 1024;
+            uint32_t du = uint32_t(int32_t(std::lround(65536 * scale * std::cos(angle))));
+            uint32_t dv = uint32_t(int32_t(std::lround(65536 * scale * std::sin(angle))));
+            if (trial % 7 == 0) du = scale == 1.0 ? 65536u : du, dv = scale == 1.0 ? 0u : dv;
+            const uint32_t u = uint32_t(rng() % (uint32_t(size.w) << 16));
+            const uint32_t v = uint32_t(rng() % (uint32_t(size.h) << 16));
+            const int32_t x = int32_t(rng() % uint32_t(w + 1));
+            // The longest span from x whose positions stay inside, sometimes cut shorter.
+            int32_t n = 0;
+            while (x + n < w) {
+                const uint32_t t = uint32_t(n);
+                const int64_t pu = int64_t(int32_t(u + t * du)), pv = int64_t(int32_t(v + t * dv));
+                if (pu < 0 || pv < 0 || (pu >> 16) >= size.w || (pv >> 16) >= size.h) break;
+                ++n;
+            }
+            if (trial % 3 == 0) n = int32_t(rng() % uint32_t(n + 1));
+            if (n == 1) du = dv = 0;  // as the spans of one pixel come
+            std::vector<uint8_t> weights(size_t(w), 0);
+            for (int32_t i = x; i < x + n; ++i) {
+                const uint32_t t = uint32_t(i - x);
+                weights[size_t(i)] = pattern.Row(int32_t((v + t * dv) >> 16))[(u + t * du) >> 16];
+            }
+            Buffer a(rng, w * 4, 1), b(rng, w * 4, 1), want(rng, w * 4, 1);
+            Buffer got = want;
+            kReferenceKernels.mapMmx(want.bytes.data(), a.bytes.data(), b.bytes.data(),
+                                     weights.data(), w, 4);
+            for (bool paired : {false, true}) {
+                Buffer out = got;
+                Tested().patternRowMmx32(out.bytes.data(), a.bytes.data(), b.bytes.data(), w,
+                                         {pattern, paired ? blocks.data() : nullptr}, x, n, u, v,
+                                         du, dv);
+                ASSERT_EQ(out.bytes, want.bytes)
+                    << "pattern " << size.w << "x" << size.h << " w " << w << " x " << x << " n "
+                    << n << " du " << int32_t(du) << " dv " << int32_t(dv) << " paired " << paired;
+            }
+        }
+    }
 }
 
 std::string LevelName(const ::testing::TestParamInfo<KernelLevel>& info) {
