@@ -274,10 +274,10 @@ TS_INLINE __m512i GatherBlocks(const uint8_t* base, const int32_t* offset) {
 struct MixRule {
     __m512i c;        // exact rule: ceil(r 65536 / 255)
     __m512i weights;  // shifted rule: the signed byte weights of x and y (see Mix)
-    bool fromB;       // shifted rule: whether the result is y, not x, plus the quotient
 };
 
-template <bool kExact>
+// kFromB: for the shifted rule from rate 128 on, the result is y, not x, plus the quotient.
+template <bool kExact, bool kFromB>
 TS_INLINE __m512i Mix(__m512i x, __m512i y, const MixRule& rule) {
     if constexpr (kExact) {
         // x - floor(x r / 255) + floor(y r / 255), each quotient one high product.
@@ -301,19 +301,18 @@ TS_INLINE __m512i Mix(__m512i x, __m512i y, const MixRule& rule) {
         const __m512i to = _mm512_maddubs_epi16(odds, rule.weights);
         const __m512i quotients = _mm512_ternarylogic_epi32(_mm512_srli_epi16(te, 8), to,
                                                             _mm512_set1_epi16(short(0xFF00)), 0xF8);
-        return _mm512_add_epi8(rule.fromB ? y : x, quotients);
+        return _mm512_add_epi8(kFromB ? y : x, quotients);
     }
 }
 
-template <bool kExact>
+template <bool kExact, bool kFromB>
 int32_t MixBlocks(uint8_t* d0, uint8_t* d1, const uint8_t* b0, const uint8_t* b1,
                   const uint8_t* src, intptr_t pitch, const int32_t* offset, int32_t pairs,
                   int32_t rate) {
     MixRule rule;
     rule.c = _mm512_set1_epi16(short((uint32_t(rate) * 65536 + 254) / 255));
-    rule.fromB = rate >= 128;
-    const int32_t wx = rule.fromB ? 255 - rate : -(rate + 1);
-    const int32_t wy = rule.fromB ? -(256 - rate) : rate;
+    const int32_t wx = kFromB ? 255 - rate : -(rate + 1);
+    const int32_t wy = kFromB ? -(256 - rate) : rate;
     rule.weights = _mm512_set1_epi16(short((uint32_t(wx) & 255) | ((uint32_t(wy) & 255) << 8)));
     const uint8_t* below = src + pitch;
     int32_t i = 0;
@@ -325,10 +324,13 @@ int32_t MixBlocks(uint8_t* d0, uint8_t* d1, const uint8_t* b0, const uint8_t* b1
         const __m512i x0 = GatherBlocks(src, o);
         if (d1) {
             const __m512i x1 = GatherBlocks(below, o);
-            _mm512_storeu_si512(d0 + at, Mix<kExact>(x0, _mm512_loadu_si512(b0 + at), rule));
-            _mm512_storeu_si512(d1 + at, Mix<kExact>(x1, _mm512_loadu_si512(b1 + at), rule));
+            _mm512_storeu_si512(d0 + at,
+                                Mix<kExact, kFromB>(x0, _mm512_loadu_si512(b0 + at), rule));
+            _mm512_storeu_si512(d1 + at,
+                                Mix<kExact, kFromB>(x1, _mm512_loadu_si512(b1 + at), rule));
         } else {
-            _mm512_storeu_si512(d0 + at, Mix<kExact>(x0, _mm512_loadu_si512(b0 + at), rule));
+            _mm512_storeu_si512(d0 + at,
+                                Mix<kExact, kFromB>(x0, _mm512_loadu_si512(b0 + at), rule));
         }
     }
     return i;
@@ -337,8 +339,9 @@ int32_t MixBlocks(uint8_t* d0, uint8_t* d1, const uint8_t* b0, const uint8_t* b1
 int32_t WhirlMix(uint8_t* d0, uint8_t* d1, const uint8_t* b0, const uint8_t* b1, const uint8_t* src,
                  intptr_t pitch, const int32_t* offset, int32_t pairs, int32_t rate, bool exact) {
     if (rate <= 0 || rate >= 255) return 0;
-    return exact ? MixBlocks<true>(d0, d1, b0, b1, src, pitch, offset, pairs, rate)
-                 : MixBlocks<false>(d0, d1, b0, b1, src, pitch, offset, pairs, rate);
+    if (exact) return MixBlocks<true, false>(d0, d1, b0, b1, src, pitch, offset, pairs, rate);
+    return rate >= 128 ? MixBlocks<false, true>(d0, d1, b0, b1, src, pitch, offset, pairs, rate)
+                       : MixBlocks<false, false>(d0, d1, b0, b1, src, pitch, offset, pairs, rate);
 }
 
 }  // namespace

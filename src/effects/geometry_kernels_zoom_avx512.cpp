@@ -183,6 +183,10 @@ void BlendRow(uint8_t* d, uint8_t* dAlpha, int32_t nAlpha, const uint16_t* top,
     for (int32_t c = 0, s = 0; c < n; c += kStep, ++s) {
         const int32_t m = std::min(kStep, n - c);
         const __mmask16 k = FirstLanes(m);
+        // The fourth byte stays, and so does every pixel whose top-left alpha byte is 0: a step
+        // of such pixels (a clear part of a sprite) is not read at all.
+        const __mmask16 drawn = __mmask16(k & ~skipWords[s]);
+        if (drawn == 0) continue;
         const uint16_t* t = top + 4 * size_t(c);
         const uint16_t* b = bottom + 4 * size_t(c);
         __m512i fl, fh;
@@ -210,8 +214,6 @@ void BlendRow(uint8_t* d, uint8_t* dAlpha, int32_t nAlpha, const uint16_t* top,
         ml = _mm512_mask_mov_epi16(ml, opaque, fl);
         mh = _mm512_mask_mov_epi16(mh, opaque, fh);
         __m512i mixed = _mm512_or_si512(ml, _mm512_slli_epi16(mh, 8));
-        // The fourth byte stays, and so does every pixel whose top-left alpha byte is 0.
-        const __mmask16 drawn = __mmask16(k & ~skipWords[s]);
         if constexpr (kBpp == 4) {
             mixed = _mm512_mask_mov_epi8(dest, 0x7777777777777777, mixed);
             _mm512_mask_storeu_epi32(d + 4 * c, drawn, mixed);

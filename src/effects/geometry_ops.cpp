@@ -442,11 +442,12 @@ void Twist(int32_t w, int32_t h, const PixelView& src, const int32_t* distance,
         return size / 2 - reach + (size - 2) >= 0 && size / 2 + reach - (size - 2) <= size - 2;
     };
     // The angles of a distance map's distances (below w + h) read by distance, with the margins
-    // the kernels may read.
-    const int32_t distances = halves ? w + h : 0;
-    std::vector<int16_t> byDistance(halves ? 2 * size_t(distances + 96) : 0);
-    int16_t* sinByDistance = halves ? byDistance.data() + 32 : nullptr;
-    int16_t* cosByDistance = halves ? sinByDistance + distances + 96 : nullptr;
+    // the kernels may read; only the levels with the mirrored corners read them.
+    const bool byAngle = halves && k.whirlOffsetsMirrored;
+    const int32_t distances = byAngle ? w + h : 0;
+    std::vector<int16_t> byDistance(byAngle ? 2 * size_t(distances + 96) : 0);
+    int16_t* sinByDistance = byAngle ? byDistance.data() + 32 : nullptr;
+    int16_t* cosByDistance = byAngle ? sinByDistance + distances + 96 : nullptr;
     for (int32_t d = 0; d < distances; ++d) {
         const uint32_t angle = ((uint32_t(d) * uint32_t(progress)) >> 8) & 1023;
         sinByDistance[d] = int16_t(sinTable[angle]);

@@ -75,7 +75,7 @@ const PixelKernels& KernelsFor(KernelLevel level);
 extern const PixelKernels kReferenceKernels;
 extern const PixelKernels kSse2Kernels;
 extern const PixelKernels kAvx2Kernels;
-// Built on first use from the AVX2 table, with the kernels that have 64-byte forms replaced.
+// Built on first use (its kernels hand the pixels after their last block to the AVX2 table).
 const PixelKernels& Avx512Kernels();
 
 }  // namespace tessaroy

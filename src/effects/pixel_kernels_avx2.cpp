@@ -43,6 +43,8 @@ constexpr Spread kSpread = MakeSpread();
 struct Isa {
     using V = __m256i;
     static constexpr int32_t kBytes = 32;
+    // The pixels after the last whole block.
+    static const PixelKernels& Rest() { return kReferenceKernels; }
     static V Load(const uint8_t* p) { return _mm256_loadu_si256(reinterpret_cast<const V*>(p)); }
     static void Store(uint8_t* p, V v) { _mm256_storeu_si256(reinterpret_cast<V*>(p), v); }
     static V Zero() { return _mm256_setzero_si256(); }

@@ -13,6 +13,8 @@ namespace {
 struct Isa {
     using V = __m128i;
     static constexpr int32_t kBytes = 16;
+    // The pixels after the last whole block.
+    static const PixelKernels& Rest() { return kReferenceKernels; }
     static V Load(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const V*>(p)); }
     static void Store(uint8_t* p, V v) { _mm_storeu_si128(reinterpret_cast<V*>(p), v); }
     static V Zero() { return _mm_setzero_si128(); }

@@ -4,6 +4,8 @@
 // compare every vector level with the reference kernels.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <random>
 #include <string>
@@ -35,6 +37,9 @@ const Pattern kPatterns[] = {
     {"one clear pixel in 17 translucent", {{17, -1}, {1, 0}}},
     {"two clear pixels every 8", {{6, -1}, {2, 0}}},
     {"two opaque pixels every 8", {{6, -1}, {2, 255}}},
+    {"clear and opaque blocks of 64", {{64, 0}, {64, 255}}},
+    {"translucent and clear blocks of 64", {{64, -1}, {64, 0}}},
+    {"one opaque pixel in 63 translucent", {{63, -1}, {1, 255}}},
 };
 
 std::vector<uint8_t> Weights(const Pattern& p, int32_t n, std::mt19937& rng) {
@@ -78,7 +83,7 @@ TEST_P(KernelBlocks, WeightBlendsAtBlockEdges) {
     std::mt19937 rng(11);
     for (const Pattern& p : kPatterns)
         for (int32_t bpp : {3, 4})
-            for (int32_t w : {31, 32, 33, 64, 95, 97, 130})
+            for (int32_t w : {31, 32, 33, 64, 95, 97, 130, 191, 257})
                 for (int32_t shift : {0, 1, 15, 16, 31}) {
                     // The pattern starts `shift` pixels before the row, moving its edges
                     // across the blocks.
@@ -122,6 +127,60 @@ TEST_P(KernelBlocks, AlphaBlendsEveryBytePairAtEveryWeight) {
     }
 }
 
+// The 16-bit kernels from every even start in a 64-byte line, so that the part vectors before
+// the first line and after the last whole vector take every length.
+TEST_P(KernelBlocks, SixteenBitKernelsFromEveryStartInALine) {
+    using Kernel16 = std::function<void(const PixelKernels&, uint8_t* d, const uint8_t* s,
+                                        const uint8_t* a, int32_t w, int32_t f)>;
+    const std::pair<const char*, Kernel16> kernels[] = {
+        {"alpha16", [](const PixelKernels& k, uint8_t* d, const uint8_t* s, const uint8_t* a,
+                       int32_t w, int32_t f) { k.alpha16(d, s, a, w, f); }},
+        {"map16", [](const PixelKernels& k, uint8_t* d, const uint8_t* s, const uint8_t* a,
+                     int32_t w, int32_t f) { k.map16(d, d, s, a, w, f); }},
+        {"cross16Mmx", [](const PixelKernels& k, uint8_t* d, const uint8_t* s, const uint8_t*,
+                          int32_t w, int32_t f) { k.cross16Mmx(d, s, d, w, 77, f); }},
+        {"cross16Plain", [](const PixelKernels& k, uint8_t* d, const uint8_t* s, const uint8_t*,
+                            int32_t w, int32_t f) { k.cross16Plain(d, s, d, w, 77, f); }},
+        {"tint16", [](const PixelKernels& k, uint8_t* d, const uint8_t*, const uint8_t*, int32_t w,
+                      int32_t f) { k.tint16(d, w, 150, 10, 200, 90, f); }},
+        {"key16", [](const PixelKernels& k, uint8_t* d, const uint8_t* s, const uint8_t*, int32_t w,
+                     int32_t f) { k.key16(d, s, w, f); }},
+        {"bright16", [](const PixelKernels& k, uint8_t* d, const uint8_t* s, const uint8_t*,
+                        int32_t w, int32_t f) { k.bright16(d, s, w, 100, f); }},
+    };
+    std::mt19937 rng(13);
+    const Pattern& runs = kPatterns[4];  // clear and translucent blocks of 32
+    for (int32_t f : {555, 565})
+        for (int32_t w : {1, 31, 32, 33, 63, 64, 65, 100})
+            for (int32_t start = 0; start < 32; ++start) {
+                // Rows of w pixels that begin `start` pixels into a 64-byte line.
+                const size_t bytes = size_t(w) * 2;
+                std::vector<uint8_t> s = RandomBytes(bytes, rng), d = RandomBytes(bytes, rng);
+                // Every third source pixel the key, for the keyed copy.
+                for (size_t i = 0; i + 1 < bytes; i += 6) s[i] = 0xE0, s[i + 1] = 0x03;
+                const std::vector<uint8_t> a = Weights(runs, w, rng);
+                struct Row {
+                    std::vector<uint8_t> storage;
+                    uint8_t* p;
+                    Row(const std::vector<uint8_t>& from, size_t n, int32_t start)
+                        : storage(n + 128) {
+                        const auto at = reinterpret_cast<uintptr_t>(storage.data());
+                        p = storage.data() + (64 - at % 64) % 64 + 2 * start;
+                        std::copy(from.begin(), from.begin() + n, p);
+                    }
+                    std::vector<uint8_t> Bytes(size_t n) const { return {p, p + n}; }
+                };
+                const Row source(s, bytes, start);
+                for (const auto& [name, kernel] : kernels) {
+                    Row want(d, bytes, start), got(d, bytes, start);
+                    kernel(kReferenceKernels, want.p, source.p, a.data(), w, f);
+                    kernel(KernelsFor(GetParam()), got.p, source.p, a.data(), w, f);
+                    ASSERT_EQ(got.Bytes(bytes), want.Bytes(bytes))
+                        << name << " " << f << " width " << w << " start " << start;
+                }
+            }
+}
+
 // 24-bit keyed copy with pixels that are the key, miss it by one byte (each of the three), or
 // are random, so that partial matches meet at pixel and vector edges.
 TEST_P(KernelBlocks, KeyedCopyOf24BitPixelsAtBlockEdges) {
@@ -153,6 +212,8 @@ std::string LevelName(const ::testing::TestParamInfo<KernelLevel>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Vector, KernelBlocks,
-                         ::testing::Values(KernelLevel::kSse2, KernelLevel::kAvx2, KernelLevel::kAvx512), LevelName);
+                         ::testing::Values(KernelLevel::kSse2, KernelLevel::kAvx2,
+                                           KernelLevel::kAvx512),
+                         LevelName);
 
 }  // namespace
