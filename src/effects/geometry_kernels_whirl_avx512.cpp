@@ -5,6 +5,7 @@
 // operations turns, wraps and scales both, and one paired product gives the byte offset. A block,
 // its mirror image about the centre column, about the centre row and about both share one angle
 // look-up and its four products where their distances agree (tested per vector).
+
 // GCC 12's AVX-512 intrinsics fill unused operands from a self-initialised value, which its own
 // uninitialised-use warnings then report inside the intrinsics' header.
 #if defined(__GNUC__) && !defined(__clang__)
@@ -67,8 +68,10 @@ inline __m512i Lookup(const int32_t* table, __m512i index) {
 inline __m512i TruncQuotients(__m512i a, __m512i b) {
     const __m512i high = _mm512_mulhi_epi16(a, b);
     const __m512i low = _mm512_mullo_epi16(a, b);
-    const __mmask32 raise = _mm512_mask_test_epi16_mask(_mm512_movepi16_mask(high), low, low);
-    return _mm512_mask_sub_epi16(high, raise, high, _mm512_set1_epi16(-1));
+    // 1 where the low product is not 0, kept where the quotient is negative.
+    const __m512i raise =
+        _mm512_and_si512(_mm512_min_epu16(low, _mm512_set1_epi16(1)), _mm512_srai_epi16(high, 15));
+    return _mm512_add_epi16(high, raise);
 }
 
 // One block row's corners (and, with a bottom row, its mirror row's). The sine and cosine are

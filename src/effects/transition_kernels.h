@@ -73,6 +73,12 @@ struct TransitionKernels {
     void (*patternRowMmx32)(uint8_t* d, const uint8_t* a, const uint8_t* b, int32_t w,
                             const PatternSource& pattern, int32_t x, int32_t n, uint32_t u,
                             uint32_t v, uint32_t du, uint32_t dv);
+    // The water's frame of 4-byte pixels on the MMX path in one pass: dst the ripple (`ripple`,
+    // with in.blocks given) of a cross-faded toward b at rate 1..254 (`crossMmx`'s bytes). a
+    // and b are at least dst's size, and none of the three overlaps another. Null where the
+    // level has none.
+    void (*crossRippleMmx32)(const PixelView& dst, const PixelView& a, const PixelView& b,
+                             int32_t rate, const RippleInput& in);
 };
 
 // The guide fade's weight of guide byte g at value v (0..511): up to 255 the guide scaled by v,

@@ -100,7 +100,7 @@ void GuideMap(const PlaneView& map, const PlaneView& guide, uint32_t v, bool mmx
 
 }  // namespace
 
-const TransitionKernels kReferenceTransitionKernels = {CircleMap, SlideMap, Ripple,
-                                                       Noise,     GuideMap, nullptr};
+const TransitionKernels kReferenceTransitionKernels = {CircleMap, SlideMap, Ripple, Noise,
+                                                       GuideMap,  nullptr,  nullptr};
 
 }  // namespace tessaroy

@@ -291,6 +291,11 @@ bool CWaterTransition::CrossRipple(int32_t rate, int32_t amplitude, int32_t phi)
     RippleShifts(in, shifts);
     in.shifts = shifts;
     const TransitionKernels& moves = ActiveTransitionKernels();
+    if (moves.crossRippleMmx32 && mmx && bpp == 4) {
+        in.blocks = m_blockRings.data();
+        moves.crossRippleMmx32(dv, av, bv, rate, in);
+        return true;
+    }
     const PixelKernels& mixes = ActiveKernels();
     const size_t blocksPerRow = size_t(w + 1) / 2;
     for (int32_t y = 0; y < h; y += 2) {

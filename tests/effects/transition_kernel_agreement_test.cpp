@@ -60,15 +60,24 @@ TEST_P(TransitionKernelAgreement, NoiseMakesTheSameGreysAndLeavesTheSameState) {
             }
 }
 
+// The water's sine and offset tables.
+struct WaterTables {
+    std::vector<int32_t> sine = std::vector<int32_t>(1024);
+    std::vector<int16_t> offsets = std::vector<int16_t>(256 * 256);
+    WaterTables() {
+        for (int32_t i = 0; i < 1024; ++i)
+            sine[size_t(i)] =
+                int32_t(std::trunc((std::sin(i * 2 * std::numbers::pi / 1024) + 1) * 127));
+        for (int32_t s = 0; s < 256; ++s)
+            for (int32_t a = 0; a < 256; ++a)
+                offsets[size_t(s) * 256 + a] = int16_t(a * (s - 128) / 255);
+    }
+};
+
 TEST_P(TransitionKernelAgreement, RippleCopiesTheSameBlocks) {
-    std::vector<int32_t> sine(1024);
-    for (int32_t i = 0; i < 1024; ++i)
-        sine[size_t(i)] =
-            int32_t(std::trunc((std::sin(i * 2 * std::numbers::pi / 1024) + 1) * 127));
-    std::vector<int16_t> offsets(256 * 256);
-    for (int32_t s = 0; s < 256; ++s)
-        for (int32_t a = 0; a < 256; ++a)
-            offsets[size_t(s) * 256 + a] = int16_t(a * (s - 128) / 255);
+    const WaterTables tables;
+    const std::vector<int32_t>& sine = tables.sine;
+    const std::vector<int16_t>& offsets = tables.offsets;
     for (int32_t format : {kPixelFormat565, kPixelFormat888, kPixelFormat8888})
         for (int32_t w : {2, 3, 5, 16, 17, 40, 101})
             for (int32_t h : {1, 2, 5})
@@ -115,6 +124,49 @@ TEST_P(TransitionKernelAgreement, RippleCopiesTheSameBlocks) {
                                     << multiplesOf32;
                             }
                         }
+                }
+}
+
+// The one-pass water frame against the reference's cross-fade into a picture, then its ripple.
+TEST_P(TransitionKernelAgreement, CrossRippleIsTheRippleOfTheCrossFade) {
+    if (!Tested().crossRippleMmx32) GTEST_SKIP() << "no one-pass water frame at this level";
+    const WaterTables tables;
+    for (int32_t w : {2, 3, 17, 32, 33, 40, 101})
+        for (int32_t h : {1, 2, 5})
+            for (bool multiplesOf32 : {false, true})
+                for (int32_t rate : {1, 100, 254}) {
+                    // The reference reads the rings of the blocks' top-left pixels.
+                    std::vector<int32_t> rings(size_t(w) * h);
+                    std::vector<uint16_t> blocks;
+                    for (int32_t y = 0; y < h; y += 2)
+                        for (int32_t x = 0; x < w; x += 2) {
+                            const uint16_t ring =
+                                uint16_t(multiplesOf32 ? 32 * (rng() % 32) : rng() % 1024);
+                            rings[size_t(y) * w + x] = ring;
+                            blocks.push_back(ring);
+                        }
+                    RippleInput in;
+                    in.sine = tables.sine.data();
+                    in.offsets = tables.offsets.data();
+                    in.rings = rings.data();
+                    in.blocks = blocks.data();
+                    in.amplitude = int32_t(rng() % 256);
+                    in.phase = -int32_t(rng() % 5000);
+                    Buffer a(rng, (w + 2) * 4, h + 1), b(rng, (w + 2) * 4, h + 1);
+                    Buffer mixed(rng, w * 4, h), want(rng, w * 4, h);
+                    Buffer got = want;
+                    for (int32_t y = 0; y < h; ++y)
+                        kReferenceKernels.crossMmx(mixed.bytes.data() + size_t(y) * mixed.pitch,
+                                                   a.bytes.data() + size_t(y) * a.pitch,
+                                                   b.bytes.data() + size_t(y) * b.pitch, w, rate,
+                                                   4);
+                    Reference().ripple(want.Pixels(w, h, kPixelFormat8888),
+                                       mixed.Pixels(w, h, kPixelFormat8888), in);
+                    Tested().crossRippleMmx32(got.Pixels(w, h, kPixelFormat8888),
+                                              a.Pixels(w + 2, h + 1, kPixelFormat8888),
+                                              b.Pixels(w + 2, h + 1, kPixelFormat8888), rate, in);
+                    ASSERT_EQ(got.bytes, want.bytes) << w << "x" << h << " rate " << rate
+                                                     << " multiples of 32 " << multiplesOf32;
                 }
 }
 
