@@ -130,23 +130,37 @@ TEST_P(KernelBlocks, AlphaBlendsEveryBytePairAtEveryWeight) {
 // The 16-bit kernels from every even start in a 64-byte line, so that the part vectors before
 // the first line and after the last whole vector take every length.
 TEST_P(KernelBlocks, SixteenBitKernelsFromEveryStartInALine) {
+    // d is the destination (read too where the kernel works in place), s a source and u a
+    // picture under the blend, read only by the kernels that blend two other rows.
     using Kernel16 = std::function<void(const PixelKernels&, uint8_t* d, const uint8_t* s,
-                                        const uint8_t* a, int32_t w, int32_t f)>;
+                                        const uint8_t* u, const uint8_t* a, int32_t w, int32_t f)>;
     const std::pair<const char*, Kernel16> kernels[] = {
-        {"alpha16", [](const PixelKernels& k, uint8_t* d, const uint8_t* s, const uint8_t* a,
-                       int32_t w, int32_t f) { k.alpha16(d, s, a, w, f); }},
-        {"map16", [](const PixelKernels& k, uint8_t* d, const uint8_t* s, const uint8_t* a,
-                     int32_t w, int32_t f) { k.map16(d, d, s, a, w, f); }},
-        {"cross16Mmx", [](const PixelKernels& k, uint8_t* d, const uint8_t* s, const uint8_t*,
-                          int32_t w, int32_t f) { k.cross16Mmx(d, s, d, w, 77, f); }},
-        {"cross16Plain", [](const PixelKernels& k, uint8_t* d, const uint8_t* s, const uint8_t*,
-                            int32_t w, int32_t f) { k.cross16Plain(d, s, d, w, 77, f); }},
-        {"tint16", [](const PixelKernels& k, uint8_t* d, const uint8_t*, const uint8_t*, int32_t w,
-                      int32_t f) { k.tint16(d, w, 150, 10, 200, 90, f); }},
-        {"key16", [](const PixelKernels& k, uint8_t* d, const uint8_t* s, const uint8_t*, int32_t w,
-                     int32_t f) { k.key16(d, s, w, f); }},
+        {"alpha16", [](const PixelKernels& k, uint8_t* d, const uint8_t* s, const uint8_t*,
+                       const uint8_t* a, int32_t w, int32_t f) { k.alpha16(d, s, a, w, f); }},
+        {"map16 in place",
+         [](const PixelKernels& k, uint8_t* d, const uint8_t* s, const uint8_t*, const uint8_t* a,
+            int32_t w, int32_t f) { k.map16(d, d, s, a, w, f); }},
+        {"map16", [](const PixelKernels& k, uint8_t* d, const uint8_t* s, const uint8_t* u,
+                     const uint8_t* a, int32_t w, int32_t f) { k.map16(d, u, s, a, w, f); }},
+        {"cross16Mmx in place",
+         [](const PixelKernels& k, uint8_t* d, const uint8_t* s, const uint8_t*, const uint8_t*,
+            int32_t w, int32_t f) { k.cross16Mmx(d, s, d, w, 77, f); }},
+        {"cross16Mmx",
+         [](const PixelKernels& k, uint8_t* d, const uint8_t* s, const uint8_t* u, const uint8_t*,
+            int32_t w, int32_t f) { k.cross16Mmx(d, u, s, w, 77, f); }},
+        {"cross16Plain",
+         [](const PixelKernels& k, uint8_t* d, const uint8_t* s, const uint8_t* u, const uint8_t*,
+            int32_t w, int32_t f) { k.cross16Plain(d, u, s, w, 77, f); }},
+        {"tint16",
+         [](const PixelKernels& k, uint8_t* d, const uint8_t*, const uint8_t*, const uint8_t*,
+            int32_t w, int32_t f) { k.tint16(d, w, 150, 10, 200, 90, f); }},
+        {"key16", [](const PixelKernels& k, uint8_t* d, const uint8_t* s, const uint8_t*,
+                     const uint8_t*, int32_t w, int32_t f) { k.key16(d, s, w, f); }},
         {"bright16", [](const PixelKernels& k, uint8_t* d, const uint8_t* s, const uint8_t*,
-                        int32_t w, int32_t f) { k.bright16(d, s, w, 100, f); }},
+                        const uint8_t*, int32_t w, int32_t f) { k.bright16(d, s, w, 100, f); }},
+        {"bright16 in place",
+         [](const PixelKernels& k, uint8_t* d, const uint8_t*, const uint8_t*, const uint8_t*,
+            int32_t w, int32_t f) { k.bright16(d, d, w, 100, f); }},
     };
     std::mt19937 rng(13);
     const Pattern& runs = kPatterns[4];  // clear and translucent blocks of 32
@@ -155,7 +169,8 @@ TEST_P(KernelBlocks, SixteenBitKernelsFromEveryStartInALine) {
             for (int32_t start = 0; start < 32; ++start) {
                 // Rows of w pixels that begin `start` pixels into a 64-byte line.
                 const size_t bytes = size_t(w) * 2;
-                std::vector<uint8_t> s = RandomBytes(bytes, rng), d = RandomBytes(bytes, rng);
+                std::vector<uint8_t> s = RandomBytes(bytes, rng), d = RandomBytes(bytes, rng),
+                                     u = RandomBytes(bytes, rng);
                 // Every third source pixel the key, for the keyed copy.
                 for (size_t i = 0; i + 1 < bytes; i += 6) s[i] = 0xE0, s[i + 1] = 0x03;
                 const std::vector<uint8_t> a = Weights(runs, w, rng);
@@ -170,11 +185,11 @@ TEST_P(KernelBlocks, SixteenBitKernelsFromEveryStartInALine) {
                     }
                     std::vector<uint8_t> Bytes(size_t n) const { return {p, p + n}; }
                 };
-                const Row source(s, bytes, start);
+                const Row source(s, bytes, start), under(u, bytes, start);
                 for (const auto& [name, kernel] : kernels) {
                     Row want(d, bytes, start), got(d, bytes, start);
-                    kernel(kReferenceKernels, want.p, source.p, a.data(), w, f);
-                    kernel(KernelsFor(GetParam()), got.p, source.p, a.data(), w, f);
+                    kernel(kReferenceKernels, want.p, source.p, under.p, a.data(), w, f);
+                    kernel(KernelsFor(GetParam()), got.p, source.p, under.p, a.data(), w, f);
                     ASSERT_EQ(got.Bytes(bytes), want.Bytes(bytes))
                         << name << " " << f << " width " << w << " start " << start;
                 }
