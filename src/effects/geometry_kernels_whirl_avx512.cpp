@@ -5,6 +5,7 @@
 // operations turns, wraps and scales both, and one paired product gives the byte offset. A block,
 // its mirror image about the centre column, about the centre row and about both share one angle
 // look-up and its four products where their distances agree (tested per vector).
+
 // GCC 12's AVX-512 intrinsics fill unused operands from a self-initialised value, which its own
 // uninitialised-use warnings then report inside the intrinsics' header.
 #if defined(__GNUC__) && !defined(__clang__)

@@ -25,7 +25,7 @@ namespace {
 constexpr int32_t kStep = 16;
 
 inline __mmask16 FirstLanes(int32_t m) {
-    return m >= 16 ? __mmask16(0xFFFF) : __mmask16((1u << m) - 1);
+    return m >= 16 ? __mmask16(0xFFFF) : m <= 0 ? __mmask16(0) : __mmask16((1u << m) - 1);
 }
 inline __mmask64 FirstBytes(int32_t m) {
     return m >= 64 ? ~__mmask64{0} : (__mmask64{1} << m) - 1;
@@ -110,10 +110,11 @@ void ZoomColumns(uint16_t* fx4, int32_t n) {
 }
 
 // The expanded row's values at iu and iu + 1 of the m (1..16) columns from c: picked out of
-// the window under the step when it spans at most 32 pixels (the columns rise along the row),
-// else gathered.
-inline void Pairs(const uint32_t* row, const int32_t* iu, int32_t c, int32_t m, __m512i& p,
-                  __m512i& q) {
+// the window under the step when it spans at most 64 pixels (the columns rise along the row),
+// else gathered (gathers are slower here than the four-register window). Out of line, its
+// results went through memory: the 8888 copy took 205 us in place of 173.
+__attribute__((always_inline)) inline void Pairs(const uint32_t* row, const int32_t* iu, int32_t c,
+                                                 int32_t m, __m512i& p, __m512i& q) {
     const __mmask16 k = FirstLanes(m);
     const __m512i cols = _mm512_maskz_loadu_epi32(k, iu + c);
     const int32_t base = iu[c], span = iu[c + m - 1] + 2 - base;
@@ -128,6 +129,21 @@ inline void Pairs(const uint32_t* row, const int32_t* iu, int32_t c, int32_t m, 
         const __m512i w1 = _mm512_maskz_loadu_epi32(FirstLanes(span - kStep), row + base + kStep);
         p = _mm512_permutex2var_epi32(w0, at, w1);
         q = _mm512_permutex2var_epi32(w0, next, w1);
+    } else if (span <= 4 * kStep) {
+        const __m512i w0 = _mm512_loadu_si512(row + base);
+        const __m512i w1 = _mm512_loadu_si512(row + base + kStep);
+        const __m512i w2 =
+            _mm512_maskz_loadu_epi32(FirstLanes(span - 2 * kStep), row + base + 2 * kStep);
+        const __m512i w3 =
+            _mm512_maskz_loadu_epi32(FirstLanes(span - 3 * kStep), row + base + 3 * kStep);
+        // Each pair of registers by the low five bits of the index, then the right pair.
+        const __m512i far = _mm512_set1_epi32(2 * kStep);
+        p = _mm512_mask_mov_epi32(_mm512_permutex2var_epi32(w0, at, w1),
+                                  _mm512_cmpge_epi32_mask(at, far),
+                                  _mm512_permutex2var_epi32(w2, at, w3));
+        q = _mm512_mask_mov_epi32(_mm512_permutex2var_epi32(w0, next, w1),
+                                  _mm512_cmpge_epi32_mask(next, far),
+                                  _mm512_permutex2var_epi32(w2, next, w3));
     } else {
         p = _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), k, cols, row, 4);
         q = _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), k, cols, row + 1, 4);

@@ -71,8 +71,22 @@ struct Isa {
     static constexpr int32_t kBytes = 64;
     // The pixels after the last whole block.
     static const PixelKernels& Rest() { return kAvx2Kernels; }
-    static V Load(const uint8_t* p) { return _mm512_loadu_si512(p); }
+    // One load into a register: folded into each operation that reads it, a load across a
+    // cache line would take two load slots each time.
+    static V Load(const uint8_t* p) {
+        V v = _mm512_loadu_si512(p);
+        __asm__("" : "+v"(v));
+        return v;
+    }
     static void Store(uint8_t* p, V v) { _mm512_storeu_si512(p, v); }
+    // The first n bytes (1..64) of a vector; the others are neither read nor written.
+    static __mmask64 FirstBytes(int32_t n) { return _cvtu64_mask64(~uint64_t{0} >> (64 - n)); }
+    static V LoadPart(const uint8_t* p, int32_t n) {
+        return _mm512_maskz_loadu_epi8(FirstBytes(n), p);
+    }
+    static void StorePart(uint8_t* p, V v, int32_t n) {
+        _mm512_mask_storeu_epi8(p, FirstBytes(n), v);
+    }
     static V Zero() { return _mm512_setzero_si512(); }
     static V Set16(int v) { return _mm512_set1_epi16(static_cast<short>(v)); }
     static V Set8(int v) { return _mm512_set1_epi8(static_cast<char>(v)); }

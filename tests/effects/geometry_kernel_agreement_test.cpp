@@ -185,8 +185,9 @@ TEST_P(GeometryAgreement, ZoomedAlphaBlit) {
 }
 
 // Rows wide enough for whole vector steps and their tails: zooms whose columns read a window of
-// one register, of two, and wider (0.33); fx and fy 0 on every column and row (1024) or every
-// other (2048); an alpha plane narrower than the copy; runs of clear and opaque pixels.
+// one register, of two, of four (0.33) and wider (0.2); fx and fy 0 on every column and row
+// (1024) or every other (2048); an alpha plane narrower than the copy; runs of clear and opaque
+// pixels.
 TEST_P(GeometryAgreement, ZoomedAlphaBlitWideRows) {
     std::mt19937 rng(35);
     const int32_t sizes[][2] = {{150, 9}, {37, 6}};
@@ -197,7 +198,7 @@ TEST_P(GeometryAgreement, ZoomedAlphaBlitWideRows) {
             Picture alpha(size[0], size[1], 1, Rows::kTight, rng);
             for (size_t i = 0; i < alpha.mem.size(); ++i)
                 if (i % 40 < 24) alpha.mem[i] = i % 40 < 11 ? 0 : 255;
-            for (int32_t m : {333, 600, 1024, 1300, 2048, 4000})
+            for (int32_t m : {200, 333, 600, 1024, 1300, 2048, 4000})
                 for (const int32_t at : {0, -5, 17})
                     for (const int32_t planeWidth : {203, 120, 0}) {
                         const std::string where =
