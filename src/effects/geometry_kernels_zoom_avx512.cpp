@@ -111,9 +111,10 @@ void ZoomColumns(uint16_t* fx4, int32_t n) {
 
 // The expanded row's values at iu and iu + 1 of the m (1..16) columns from c: picked out of
 // the window under the step when it spans at most 64 pixels (the columns rise along the row),
-// else gathered (gathers are slower here than the four-register window).
-inline void Pairs(const uint32_t* row, const int32_t* iu, int32_t c, int32_t m, __m512i& p,
-                  __m512i& q) {
+// else gathered (gathers are slower here than the four-register window). Out of line, its
+// results went through memory: the 8888 copy took 205 us in place of 173.
+__attribute__((always_inline)) inline void Pairs(const uint32_t* row, const int32_t* iu, int32_t c,
+                                                 int32_t m, __m512i& p, __m512i& q) {
     const __mmask16 k = FirstLanes(m);
     const __m512i cols = _mm512_maskz_loadu_epi32(k, iu + c);
     const int32_t base = iu[c], span = iu[c + m - 1] + 2 - base;
