@@ -40,6 +40,10 @@ struct WhirlFrame {
     const int16_t* sinByDistance;
     const int16_t* cosByDistance;
     int32_t distances;
+    // Null, or the distances of the blocks alone: block row y / 2 holds (width + 1) / 2 values
+    // from blockDistances + (y / 2) (width + 1) / 2 on, the distance map's at the even pixels of
+    // its even rows (read in place of the distance rows by the levels that use it).
+    const uint16_t* blockDistances = nullptr;
 };
 
 struct GeometryKernels {

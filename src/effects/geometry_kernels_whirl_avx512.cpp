@@ -49,6 +49,15 @@ inline __m512i Reversed(__m512i v) {
     return _mm512_permutexvar_epi32(
         _mm512_setr_epi32(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0), v);
 }
+// The same from a row of block distances (16-bit), when the frame has them.
+TS_INLINE __m512i Even(const int32_t* distance, const uint16_t* blocks, int32_t i) {
+    if (blocks) return _mm512_cvtepu16_epi32(_mm256_loadu_si256((const __m256i*)(blocks + i)));
+    return Even(distance, i);
+}
+TS_INLINE __m512i EvenReversed(const int32_t* distance, const uint16_t* blocks, int32_t i) {
+    if (blocks) return Reversed(Even(distance, blocks, i));
+    return EvenReversed(distance, i);
+}
 inline bool Same(__m512i a, __m512i b) {
     return _mm512_cmpneq_epi32_mask(a, b) == 0;
 }
@@ -87,6 +96,12 @@ public:
           m_distanceTop(distanceTop),
           m_distanceBottom(distanceBottom),
           m_f(f) {
+        if (f.blockDistances) {
+            const int32_t blocks = (f.width + 1) / 2;
+            m_blocksTop = f.blockDistances + size_t(y / 2) * size_t(blocks);
+            if (bottom)
+                m_blocksBottom = f.blockDistances + size_t((f.height - y) / 2) * size_t(blocks);
+        }
         const int32_t dy = y - f.height / 2;
         m_dyTop = Pair16(4 * dy, 4 * dy);
         m_dyBottom = Pair16(-4 * dy, -4 * dy);
@@ -108,35 +123,36 @@ public:
     // Blocks i .. i + 15 of both rows and, with `mirrors`, their mirrors w / 2 - i - 15 ..
     // w / 2 - i about the centre column; the caller keeps every distance read inside the row.
     TS_INLINE void Column(int32_t i, bool mirrors) {
-        const __m512i even = Even(m_distanceTop, i);
+        const __m512i even = Even(m_distanceTop, m_blocksTop, i);
         __m512i x, yTerms;
         Terms(even, i, m_dyTop, x, yTerms);
         const __m512i down = _mm512_add_epi16(m_centre, yTerms);
         const __m512i up = _mm512_sub_epi16(m_centre, yTerms);
         Store(m_top + i, _mm512_add_epi16(down, x));
         if (m_bottom) {
-            if (Same(Even(m_distanceBottom, i), even))
+            if (Same(Even(m_distanceBottom, m_blocksBottom, i), even))
                 Store(m_bottom + i, _mm512_add_epi16(up, x));
             else
-                Direct(m_bottom, m_distanceBottom, m_dyBottom, i);
+                Direct(m_bottom, m_distanceBottom, m_blocksBottom, m_dyBottom, i);
         }
         if (!mirrors) return;
         const int32_t mirror = m_f.width / 2 - i - (kLanes - 1);
-        if (Same(EvenReversed(m_distanceTop, mirror), even))
+        if (Same(EvenReversed(m_distanceTop, m_blocksTop, mirror), even))
             Store(m_top + mirror, Reversed(_mm512_sub_epi16(down, x)));
         else
-            Direct(m_top, m_distanceTop, m_dyTop, mirror);
+            Direct(m_top, m_distanceTop, m_blocksTop, m_dyTop, mirror);
         if (!m_bottom) return;
-        if (Same(EvenReversed(m_distanceBottom, mirror), even))
+        if (Same(EvenReversed(m_distanceBottom, m_blocksBottom, mirror), even))
             Store(m_bottom + mirror, Reversed(_mm512_sub_epi16(up, x)));
         else
-            Direct(m_bottom, m_distanceBottom, m_dyBottom, mirror);
+            Direct(m_bottom, m_distanceBottom, m_blocksBottom, m_dyBottom, mirror);
     }
 
 private:
-    TS_INLINE void Direct(int32_t* out, const int32_t* distance, __m512i dy, int32_t i) {
+    TS_INLINE void Direct(int32_t* out, const int32_t* distance, const uint16_t* blocks, __m512i dy,
+                          int32_t i) {
         __m512i x, yTerms;
-        Terms(Even(distance, i), i, dy, x, yTerms);
+        Terms(Even(distance, blocks, i), i, dy, x, yTerms);
         Store(out + i, _mm512_add_epi16(_mm512_add_epi16(m_centre, yTerms), x));
     }
 
@@ -192,6 +208,8 @@ private:
     int32_t* m_bottom;
     const int32_t* m_distanceTop;
     const int32_t* m_distanceBottom;
+    const uint16_t* m_blocksTop = nullptr;  // the rows' block distances, when the frame has them
+    const uint16_t* m_blocksBottom = nullptr;
     const WhirlFrame& m_f;
     __m512i m_dyTop, m_dyBottom, m_centre, m_one, m_span, m_scale, m_progress, m_dx;
 };

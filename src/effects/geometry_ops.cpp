@@ -420,7 +420,7 @@ namespace {
 template <typename RowsOf, typename Mix, typename Done>
 void Twist(int32_t w, int32_t h, const PixelView& src, const int32_t* distance,
            const int32_t* sinTable, const int32_t* cosTable, uint64_t progress, RowsOf rowsOf,
-           Mix mix, Done done, bool anyOrder = false) {
+           Mix mix, Done done, bool anyOrder = false, const uint16_t* blockDistances = nullptr) {
     const int32_t bpp = BytesPerPixel(src.format);
     // The vector kernels read sine and cosine as 16-bit halves of one entry.
     int32_t sinCos[1024];
@@ -465,7 +465,8 @@ void Twist(int32_t w, int32_t h, const PixelView& src, const int32_t* distance,
                            int32_t(std::min<int64_t>(largest, INT32_MAX)),
                            sinByDistance,
                            cosByDistance,
-                           distances};
+                           distances,
+                           blockDistances};
     const int32_t blocks = (w + 1) / 2, pairs = w / 2;
     // The kernels give 32-bit offsets; a larger source takes its corners as coordinates.
     const bool narrow = int64_t(h) * std::abs(int64_t(src.pitch)) + int64_t(w) * bpp <= INT32_MAX;
@@ -570,8 +571,22 @@ void Twist(int32_t w, int32_t h, const PixelView& src, const int32_t* distance,
 
 }  // namespace
 
+std::vector<uint16_t> WhirlBlockDistances(const int32_t* distance, int32_t w, int32_t h) {
+    if (w <= 0 || h <= 0) return {};
+    const int32_t blocks = (w + 1) / 2;
+    std::vector<uint16_t> out(size_t(blocks) * size_t((h + 1) / 2));
+    for (int32_t y = 0; y < h; y += 2)
+        for (int32_t i = 0; i < blocks; ++i) {
+            const int32_t d = distance[size_t(y) * w + size_t(2 * i)];
+            if (d < 0 || d > 65535) return {};
+            out[size_t(y / 2) * blocks + i] = uint16_t(d);
+        }
+    return out;
+}
+
 void WhirlTwist(const PixelView& out, const PixelView& src, const int32_t* distance,
-                const int32_t* sinTable, const int32_t* cosTable, uint64_t progress) {
+                const int32_t* sinTable, const int32_t* cosTable, uint64_t progress,
+                const uint16_t* blocks) {
     const int32_t w = out.width, h = out.height;
     if (w < 4 || h < 4 || src.width < w || src.height < h || src.format != out.format) return;
     Twist(
@@ -581,7 +596,7 @@ void WhirlTwist(const PixelView& out, const PixelView& src, const int32_t* dista
             *o1 = rows > 1 ? out.Row(y + 1) : nullptr;
         },
         [](int32_t, int32_t, const int32_t*, int32_t, int32_t) { return 0; },
-        [](int32_t, int32_t, int32_t) {}, true);
+        [](int32_t, int32_t, int32_t) {}, true, blocks);
 }
 
 void WhirlTwistBands(const PixelView& band, int32_t height, const PixelView& src,
@@ -605,7 +620,8 @@ void WhirlTwistMix(const PixelView& out, const PixelView& band, const PixelView&
                    const PixelView& b, const int32_t* distance, const int32_t* sinTable,
                    const int32_t* cosTable, uint64_t progress, int32_t rate, bool exact,
                    const std::function<void(uint8_t* d, const uint8_t* twisted, const uint8_t* b,
-                                            int32_t n)>& cross) {
+                                            int32_t n)>& cross,
+                   const uint16_t* blocks) {
     const int32_t w = out.width, h = out.height;
     if (w < 4 || h < 4 || band.width < w || band.height < 2 || src.width < w || src.height < h ||
         b.width < w || b.height < h || src.format != out.format || b.format != out.format ||
@@ -631,7 +647,7 @@ void WhirlTwistMix(const PixelView& out, const PixelView& band, const PixelView&
             for (int32_t r = 0; r < rows; ++r)
                 cross(out.Row(y + r) + skip, band.Row(r) + skip, b.Row(y + r) + skip, w - from);
         },
-        true);
+        true, blocks);
 }
 
 int32_t StretchAddBlt(const PixelView& dst, int32_t x, int32_t y, int32_t w, int32_t h,

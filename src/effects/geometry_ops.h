@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "platform/frame_sink.h"
 #include "platform/pixel_view.h"
@@ -67,8 +68,14 @@ int32_t ZoomAlphaBlt(const PixelView& dst, const PlaneView& dstAlpha, int32_t x,
 // progress turn onto it, wrapped to stay inside. out must share no memory with src (the block
 // rows are not drawn top down). Needs out at least 4 x 4 and src at least out's size in the same
 // format; otherwise nothing is drawn.
+// `blocks` is null or WhirlBlockDistances of the same distance map, which spares the vector
+// levels most of the map's reads.
 void WhirlTwist(const PixelView& out, const PixelView& src, const int32_t* distance,
-                const int32_t* sinTable, const int32_t* cosTable, uint64_t progress);
+                const int32_t* sinTable, const int32_t* cosTable, uint64_t progress,
+                const uint16_t* blocks = nullptr);
+// The distance map's values at the blocks' corners (even pixels of even rows), (h + 1) / 2 rows
+// of (w + 1) / 2; empty when one of them lies outside 0..65535 (the twist then reads the map).
+std::vector<uint16_t> WhirlBlockDistances(const int32_t* distance, int32_t w, int32_t h);
 // The same twist of a `band.width` x `height` picture made one block row at a time in the two
 // rows of `band`: after each block row (rows y and y + 1, or y alone at an odd last row),
 // done(y, rows) can use them before the next overwrites them.
@@ -86,7 +93,8 @@ void WhirlTwistMix(const PixelView& out, const PixelView& band, const PixelView&
                    const PixelView& b, const int32_t* distance, const int32_t* sinTable,
                    const int32_t* cosTable, uint64_t progress, int32_t rate, bool exact,
                    const std::function<void(uint8_t* d, const uint8_t* twisted, const uint8_t* b,
-                                            int32_t n)>& cross);
+                                            int32_t n)>& cross,
+                   const uint16_t* blocks = nullptr);
 
 // The whole source stretched onto w x h at (x, y), added with saturation. 0; 1 no destination;
 // 2 no source; 3 nothing visible. With a mask, pixels whose mask byte is 255 are kept.

@@ -127,6 +127,7 @@ void CWhirlTransition::Start(int32_t t, CDirectDrawSurface* dst, CDirectDrawSurf
         m_tableH = dst->Height();
         DistanceMap(m_distance, m_tableW, m_tableH,
                     [](double r) { return int32_t(std::trunc(r)); });
+        m_blocks = pixel_ops::WhirlBlockDistances(m_distance.data(), m_tableW, m_tableH);
     }
     if (!dst || !a || !b || !MakeOwnSurface(m_own, dst)) FinishOnFirstStep();
     Launch(notify);
@@ -137,7 +138,8 @@ void CWhirlTransition::Twist(uint64_t p) {
     LockedView s(m_a);
     if (!o.Ok() || !s.Ok() || !SameShape(s.View(), o.View())) return;
     if (o.View().width != m_tableW || o.View().height != m_tableH) return;
-    pixel_ops::WhirlTwist(o.View(), s.View(), m_distance.data(), m_sin.data(), m_cos.data(), p);
+    pixel_ops::WhirlTwist(o.View(), s.View(), m_distance.data(), m_sin.data(), m_cos.data(), p,
+                          m_blocks.empty() ? nullptr : m_blocks.data());
 }
 
 bool CWhirlTransition::TwistAndMix(uint64_t p, int32_t rate) {
@@ -168,7 +170,8 @@ bool CWhirlTransition::TwistAndMix(uint64_t p, int32_t rate) {
                 (mmx ? k.cross16Mmx : k.cross16Plain)(out, twisted, from, n, rate, format);
             else
                 (mmx ? k.crossMmx : k.crossPlain)(out, twisted, from, n, rate, bpp);
-        });
+        },
+        m_blocks.empty() ? nullptr : m_blocks.data());
     return true;
 }
 

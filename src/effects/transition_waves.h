@@ -62,6 +62,7 @@ private:
 
     std::vector<int32_t> m_sin, m_cos;
     std::vector<int32_t> m_distance;  // Rd, per pixel of the screen size below
+    std::vector<uint16_t> m_blocks;   // m_distance at the blocks' corners (empty: none)
     int32_t m_tableW = 0, m_tableH = 0;
     uint32_t m_t = 1;
     CDirectDrawSurface* m_dst = nullptr;

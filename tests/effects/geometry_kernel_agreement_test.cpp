@@ -258,16 +258,24 @@ TEST_P(GeometryAgreement, WhirlTwist) {
                 if (kind == Distances::kOneChangedBelow)
                     distance[size_t(below) * w + ((w - 8) & ~1)] += 3;
                 const Picture src(w, h, bpp, Rows::kTight, rng);
+                // Read from the map, and from the blocks' own distances.
+                const std::vector<uint16_t> blocks =
+                    pixel_ops::WhirlBlockDistances(distance.data(), w, h);
+                ASSERT_FALSE(blocks.empty());
                 for (uint64_t p : progress) {
-                    Picture want(w, h, bpp, Rows::kPadded, rng);
-                    Picture got = want;
+                    const Picture before(w, h, bpp, Rows::kPadded, rng);
+                    Picture want = before;
                     if (w >= 4 && h >= 4)
                         pixel_ops::ref::WhirlTwist(want.View(f), src.View(f), distance.data(),
                                                    sn.data(), cs.data(), p);
-                    pixel_ops::WhirlTwist(got.View(f), src.View(f), distance.data(), sn.data(),
-                                          cs.data(), p);
-                    ASSERT_EQ(got.mem.Vector(), want.mem.Vector())
-                        << f << " " << w << "x" << h << " p " << p << " distances " << int(kind);
+                    for (const uint16_t* byBlock : {(const uint16_t*)nullptr, blocks.data()}) {
+                        Picture got = before;
+                        pixel_ops::WhirlTwist(got.View(f), src.View(f), distance.data(),
+                                              sn.data(), cs.data(), p, byBlock);
+                        ASSERT_EQ(got.mem.Vector(), want.mem.Vector())
+                            << f << " " << w << "x" << h << " p " << p << " distances "
+                            << int(kind) << " by block " << (byBlock != nullptr);
+                    }
                 }
             }
 }
@@ -308,12 +316,40 @@ TEST_P(GeometryAgreement, WhirlTwistMixedWithB) {
                     };
                     for (int32_t y = 0; y < h; ++y)
                         cross(want.View(f).Row(y), twisted.View(f).Row(y), b.View(f).Row(y), w);
+                    const Picture before = got;
                     pixel_ops::WhirlTwistMix(got.View(f), band.View(f), src.View(f), b.View(f),
                                              distance.data(), sn.data(), cs.data(), p, rate, exact,
                                              cross);
                     ASSERT_EQ(got.mem.Vector(), want.mem.Vector())
                         << f << " " << w << "x" << h << " rate " << rate << " exact " << exact;
+                    const std::vector<uint16_t> blocks =
+                        pixel_ops::WhirlBlockDistances(distance.data(), w, h);
+                    Picture again = before;
+                    pixel_ops::WhirlTwistMix(again.View(f), band.View(f), src.View(f), b.View(f),
+                                             distance.data(), sn.data(), cs.data(), p, rate, exact,
+                                             cross, blocks.data());
+                    ASSERT_EQ(again.mem.Vector(), want.mem.Vector())
+                        << f << " " << w << "x" << h << " rate " << rate << " exact " << exact
+                        << " by block";
                 }
+}
+
+// The blocks' distances are the map's at even pixels of even rows; none when one of those does not
+// fit 16 bits unsigned (the pixels between may hold anything).
+TEST(WhirlBlockDistances, TakesTheBlockCornersOrNone) {
+    const int32_t w = 5, h = 3;
+    std::vector<int32_t> map(size_t(w) * h);
+    for (int32_t i = 0; i < w * h; ++i) map[size_t(i)] = i * 10;
+    map[1] = -1, map[size_t(w) + 2] = 70000;  // an odd pixel, an odd row
+    EXPECT_EQ(pixel_ops::WhirlBlockDistances(map.data(), w, h),
+              (std::vector<uint16_t>{0, 20, 40, 100, 120, 140}));
+    for (const int32_t bad : {-1, 65536}) {
+        std::vector<int32_t> wrong = map;
+        wrong[size_t(2) * w + 4] = bad;
+        EXPECT_TRUE(pixel_ops::WhirlBlockDistances(wrong.data(), w, h).empty()) << bad;
+    }
+    map[size_t(2) * w + 4] = 65535;
+    EXPECT_EQ(pixel_ops::WhirlBlockDistances(map.data(), w, h).back(), 65535);
 }
 
 std::string LevelName(const ::testing::TestParamInfo<KernelLevel>& info) {
