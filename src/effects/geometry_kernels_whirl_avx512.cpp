@@ -14,6 +14,7 @@
 #endif
 #include <immintrin.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -222,13 +223,20 @@ bool Fits(const WhirlFrame& f) {
            f.pitch >= -32768 && f.pitch <= 32767;
 }
 
-// Both rows of the blocks first .. end - 1 (bottom null: the top row only), whole vectors while
-// their distances lie inside the row, the rest by the plain kernel.
+// Both rows of the blocks first .. end - 1 of n (bottom null: the top row only), whole vectors
+// while their distances lie inside the row, the rest by the plain kernel.
 void Range(Corners& corners, int32_t* top, int32_t* bottom, const int32_t* distanceTop,
-           const int32_t* distanceBottom, int32_t y, int32_t first, int32_t end,
+           const int32_t* distanceBottom, int32_t y, int32_t first, int32_t end, int32_t n,
            const WhirlFrame& f) {
     int32_t i = first;
     for (; i + kLanes <= end && 2 * (i + kLanes) <= f.width; i += kLanes) corners.Column(i, false);
+    // A short rest as one vector reaching over its neighbours (which get their own values again):
+    // the plain kernel costs more than a vector for even one block.
+    const int32_t last = std::min(n, f.width / 2) - kLanes;
+    if (i < end && last >= 0) {
+        const int32_t at = std::min(i, last);
+        if (at + kLanes >= end) return corners.Column(at, false);
+    }
     geometry_plain::WhirlOffsetsFrom(top, distanceTop, y, i, end, f);
     if (bottom) geometry_plain::WhirlOffsetsFrom(bottom, distanceBottom, f.height - y, i, end, f);
 }
@@ -238,16 +246,16 @@ void Rows(int32_t* top, int32_t* bottom, const int32_t* distanceTop, const int32
     Corners corners(top, bottom, distanceTop, distanceBottom, y, f);
     const int32_t half = f.width / 2;
     if (f.width % 2 != 0 || n != half)
-        return Range(corners, top, bottom, distanceTop, distanceBottom, y, 0, n, f);
+        return Range(corners, top, bottom, distanceTop, distanceBottom, y, 0, n, n, f);
     // Blocks from `right` on (dx > 0) with their mirrors 1 .. half - right, the rest alone.
     const int32_t right = (half + 2) / 2;
     int32_t end = right;
     for (; end + kLanes <= half; end += kLanes) corners.Column(end, true);
     // A last vector ending on the last block overlaps the one before (the same values again).
     if (end < half && half - kLanes >= right) corners.Column(half - kLanes, true), end = half;
-    Range(corners, top, bottom, distanceTop, distanceBottom, y, 0, half - end + 1, f);
-    Range(corners, top, bottom, distanceTop, distanceBottom, y, half - right + 1, right, f);
-    Range(corners, top, bottom, distanceTop, distanceBottom, y, end, half, f);
+    Range(corners, top, bottom, distanceTop, distanceBottom, y, 0, half - end + 1, n, f);
+    Range(corners, top, bottom, distanceTop, distanceBottom, y, half - right + 1, right, n, f);
+    Range(corners, top, bottom, distanceTop, distanceBottom, y, end, half, n, f);
 }
 
 void WhirlOffsets(int32_t* offset, const int32_t* distance, int32_t y, int32_t n,
