@@ -423,20 +423,23 @@ void Twist(int32_t w, int32_t h, const PixelView& src, const int32_t* distance,
            Mix mix, Done done, bool anyOrder = false, const uint16_t* blockDistances = nullptr) {
     const int32_t bpp = BytesPerPixel(src.format);
     // The vector kernels read sine and cosine as 16-bit halves of one entry.
-    int32_t sinCos[1024];
-    bool halves = true;
-    for (int32_t i = 0; i < 1024; ++i) {
-        sinCos[i] = int32_t((uint32_t(sinTable[i]) & 0xFFFF) | (uint32_t(cosTable[i]) << 16));
-        halves =
-            halves && sinTable[i] == int16_t(sinTable[i]) && cosTable[i] == int16_t(cosTable[i]);
-    }
-    const GeometryKernels& k = halves ? ActiveGeometryKernels() : kPlainGeometryKernels;
     // Each term is at most |dx| or |dy| times the largest table value / 1024, so a corner lies
     // within `reach` of the centre; one wrap then lands inside when the picture is large enough.
-    int64_t largest = 0;
-    for (int32_t i = 0; i < 1024; ++i)
-        largest =
-            std::max({largest, std::abs(int64_t(sinTable[i])), std::abs(int64_t(cosTable[i]))});
+    // One pass without branches (it runs every frame): magnitudes as unsigned, so that the
+    // smallest int32 has one too.
+    int32_t sinCos[1024];
+    uint32_t outside = 0, largestMagnitude = 0;
+    for (int32_t i = 0; i < 1024; ++i) {
+        const int32_t s = sinTable[i], c = cosTable[i];
+        sinCos[i] = int32_t((uint32_t(s) & 0xFFFF) | (uint32_t(c) << 16));
+        outside |= uint32_t(s != int16_t(s)) | uint32_t(c != int16_t(c));
+        const uint32_t ms = s < 0 ? 0u - uint32_t(s) : uint32_t(s);
+        const uint32_t mc = c < 0 ? 0u - uint32_t(c) : uint32_t(c);
+        largestMagnitude = std::max(largestMagnitude, std::max(ms, mc));
+    }
+    const bool halves = outside == 0;
+    const GeometryKernels& k = halves ? ActiveGeometryKernels() : kPlainGeometryKernels;
+    const int64_t largest = largestMagnitude;
     const int64_t reach = (int64_t(w / 2) + 1 + int64_t(h / 2) + 1) * largest / 1024 + 2;
     auto once = [&](int64_t size) {
         return size / 2 - reach + (size - 2) >= 0 && size / 2 + reach - (size - 2) <= size - 2;

@@ -280,6 +280,39 @@ TEST_P(GeometryAgreement, WhirlTwist) {
             }
 }
 
+// Tables whose values do not fit 16 bits (all of them, or one just outside either end) take
+// the plain corners at every level, with the same bytes as the reference.
+TEST_P(GeometryAgreement, WhirlTwistWithWideTables) {
+    std::mt19937 rng(35);
+    auto table = [](double scale, double phase) {
+        std::vector<int32_t> t(1024);
+        for (int32_t i = 0; i < 1024; ++i)
+            t[size_t(i)] =
+                int32_t(std::trunc(std::sin(i * 2 * std::numbers::pi / 1024 + phase) * scale));
+        return t;
+    };
+    const double quarter = std::numbers::pi / 2;
+    std::vector<int32_t> lowSin = table(1024, 0), highSin = lowSin;
+    lowSin[4] = -32769, highSin[20] = 32768;  // angles of distances 2 and 10
+    const std::vector<int32_t> cs = table(1024, quarter);
+    const std::pair<std::vector<int32_t>, std::vector<int32_t>> tables[] = {
+        {table(40000, 0), table(40000, quarter)}, {lowSin, cs}, {highSin, cs}};
+    const int32_t w = 130, h = 100, f = kPixelFormat8888;
+    std::vector<int32_t> distance(size_t(w) * h);
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x)
+            distance[size_t(y) * w + x] = int32_t(std::hypot(x - w / 2, y - h / 2));
+    for (const auto& [sn, cs] : tables) {
+        const Picture src(w, h, 4, Rows::kTight, rng), before(w, h, 4, Rows::kPadded, rng);
+        Picture want = before, got = before;
+        pixel_ops::ref::WhirlTwist(want.View(f), src.View(f), distance.data(), sn.data(),
+                                   cs.data(), 517);
+        pixel_ops::WhirlTwist(got.View(f), src.View(f), distance.data(), sn.data(), cs.data(),
+                              517);
+        ASSERT_EQ(got.mem.Vector(), want.mem.Vector()) << sn[4] << " " << sn[20];
+    }
+}
+
 // The twist mixed with B as it is read equals the twist followed by the reference cross-fade of
 // its rule, on odd sizes and at the ends of the rate range.
 TEST_P(GeometryAgreement, WhirlTwistMixedWithB) {
