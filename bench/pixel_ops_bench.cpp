@@ -13,6 +13,7 @@
 #include <functional>
 #include <random>
 #include <string>
+#include <new>
 #include <vector>
 
 #include "effects/blend_tables.h"
@@ -33,17 +34,32 @@ namespace {
 
 constexpr int32_t kW = 800, kH = 600;
 
+// Pixel bytes on 64-byte lines, as the engine's surfaces and planes are (gfx/pixel_block.h).
+template <typename T>
+struct LineAligned {
+    using value_type = T;
+    LineAligned() = default;
+    template <typename U>
+    LineAligned(const LineAligned<U>&) {}
+    T* allocate(size_t n) {
+        return static_cast<T*>(::operator new(n * sizeof(T), std::align_val_t(64)));
+    }
+    void deallocate(T* p, size_t) { ::operator delete(p, std::align_val_t(64)); }
+    bool operator==(const LineAligned&) const { return true; }
+};
+using Bytes = std::vector<uint8_t, LineAligned<uint8_t>>;
+
 struct Picture {
     int32_t format;
     int32_t pitch;
-    std::vector<uint8_t> bytes;
+    Bytes bytes;
     Picture(int32_t f) : format(f), pitch(kW * BytesPerPixel(f)), bytes(size_t(pitch) * (kH + 2)) {}
     PixelView View() { return {bytes.data(), kW, kH, pitch, format}; }
     size_t PictureBytes() const { return size_t(pitch) * kH; }
 };
 
 struct Plane {
-    std::vector<uint8_t> bytes = std::vector<uint8_t>(size_t(kW) * kH);
+    Bytes bytes = Bytes(size_t(kW) * kH);
     PlaneView View() { return {bytes.data(), kW, kH, kW}; }
 };
 

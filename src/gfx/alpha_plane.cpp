@@ -14,7 +14,7 @@ namespace {
 // size cannot be held.
 int64_t AllocationSize(int32_t width, int32_t height) {
     if (width <= 0 || height <= 0) return 0;
-    const int64_t bytes = int64_t{width} * (int64_t{height} + 2) + 8;
+    const int64_t bytes = int64_t{width} * (int64_t{height} + 2) + int64_t{kPixelBlockAlignment};
     return bytes > INT32_MAX ? 0 : bytes;
 }
 
@@ -43,9 +43,8 @@ int32_t CAlphaPlane::Allocate(int32_t width, int32_t height, bool zeroed) {
     } catch (const std::bad_alloc&) {
         return kOutOfMemory;
     }
-    // Rounded down to 8 and then 8 on: aligned and still inside the block.
-    auto* data =
-        reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(block.get()) & ~uintptr_t{7}) + 8);
+    // A line of slack before the rows, which keep the block's 64-byte alignment.
+    uint8_t* data = block.get() + kPixelBlockAlignment;
     for (int32_t r = 0; r < height; ++r) rows[static_cast<size_t>(r)] = data + int64_t{r} * width;
     m_allocation = std::move(block);
     m_rows = std::move(rows);
