@@ -51,6 +51,8 @@ inline void StoreThree(uint8_t* p, __m512i v, int32_t m) {
     _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 32), _mm512_extracti32x4_epi32(run, 2));
 }
 
+// Each source pixel with its alpha byte on top: bits 24..31 for 3- and 4-byte pixels, 16..23
+// for 16-bit ones; one more pixel repeats the last.
 template <int32_t kBpp>
 void Expand(uint32_t* row, const uint8_t* pixels, const uint8_t* alphas, int32_t sw) {
     for (int32_t j = 0; j < sw; j += kStep) {
@@ -60,10 +62,12 @@ void Expand(uint32_t* row, const uint8_t* pixels, const uint8_t* alphas, int32_t
         if constexpr (kBpp == 4)
             p = _mm512_and_si512(_mm512_maskz_loadu_epi32(k, pixels + 4 * j),
                                  _mm512_set1_epi32(0x00FFFFFF));
-        else
+        else if constexpr (kBpp == 3)
             p = LoadThree(pixels + 3 * j, m);
+        else
+            p = _mm512_cvtepu16_epi32(_mm256_maskz_loadu_epi16(k, pixels + 2 * j));
         const __m512i a = _mm512_cvtepu8_epi32(_mm_maskz_loadu_epi8(k, alphas + j));
-        const __m512i v = _mm512_or_si512(p, _mm512_slli_epi32(a, 24));
+        const __m512i v = _mm512_or_si512(p, _mm512_slli_epi32(a, kBpp == 2 ? 16 : 24));
         if (m == kStep)
             _mm512_storeu_si512(row + j, v);
         else
@@ -76,6 +80,7 @@ void ZoomExpand(uint32_t* row, const uint8_t* pixels, const uint8_t* alphas, int
                 int32_t bpp) {
     if (bpp == 4) return Expand<4>(row, pixels, alphas, sw);
     if (bpp == 3) return Expand<3>(row, pixels, alphas, sw);
+    if (bpp == 2) return Expand<2>(row, pixels, alphas, sw);
     geometry_plain::ZoomExpand(row, pixels, alphas, sw, bpp);
 }
 
@@ -286,27 +291,6 @@ template <int32_t kFormat>
 constexpr int32_t kFieldMask[3] = {kFormat == kPixelFormat565 ? 0xF800 : 0x7C00,
                                    kFormat == kPixelFormat565 ? 0x07E0 : 0x03E0, 0x001F};
 
-void Expand16(uint32_t* row, const uint8_t* pixels, const uint8_t* alphas, int32_t sw) {
-    for (int32_t j = 0; j < sw; j += kStep) {
-        const int32_t m = std::min(kStep, sw - j);
-        const __mmask16 k = FirstLanes(m);
-        const __m512i p = _mm512_cvtepu16_epi32(_mm256_maskz_loadu_epi16(k, pixels + 2 * j));
-        const __m512i a = _mm512_cvtepu8_epi32(_mm_maskz_loadu_epi8(k, alphas + j));
-        const __m512i v = _mm512_or_si512(p, _mm512_slli_epi32(a, 16));
-        if (m == kStep)
-            _mm512_storeu_si512(row + j, v);
-        else
-            _mm512_mask_storeu_epi32(row + j, k, v);
-    }
-    row[sw] = row[sw - 1];
-}
-
-void ZoomExpandAll(uint32_t* row, const uint8_t* pixels, const uint8_t* alphas, int32_t sw,
-                   int32_t bpp) {
-    if (bpp == 2) return Expand16(row, pixels, alphas, sw);
-    ZoomExpand(row, pixels, alphas, sw, bpp);
-}
-
 template <int32_t kFormat>
 void Filter16(int32_t* out, int32_t stride, const uint32_t* row, const int32_t* iu,
               const uint16_t* fx4, int32_t n) {
@@ -386,7 +370,7 @@ void ZoomBlend16(uint8_t* d, uint8_t* dAlpha, int32_t nAlpha, const int32_t* top
 
 void UseAvx512ZoomKernels(GeometryKernels& k) {
     // The three go together: the blend reads the filter's layout.
-    k.zoomExpand = ZoomExpandAll;
+    k.zoomExpand = ZoomExpand;
     k.zoomFilter = ZoomFilter;
     k.zoomBlend = ZoomBlend;
     k.zoomColumns = ZoomColumns;
